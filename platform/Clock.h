@@ -1,0 +1,14 @@
+#pragma once
+// Time as the programs need it.
+
+#include <cstdint>
+
+namespace platform {
+
+// Milliseconds since the system started, as a 64-bit count so that it does
+// not wrap after 49.7 days (GetTickCount64 / CLOCK_MONOTONIC).
+std::uint64_t tickCountMs();
+
+void sleepMs(unsigned milliseconds);
+
+}  // namespace platform

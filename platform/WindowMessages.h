@@ -1,0 +1,15 @@
+#pragma once
+// Delivery of library notifications to a program's window. Used by the
+// simulated frame library. On platforms without windows both calls do nothing.
+
+#include <cstdint>
+
+namespace platform {
+
+// Queues the message; wparam must not point at anything short-lived.
+bool postWindowMessage(void* window, unsigned message, std::uintptr_t wparam);
+// Delivers the message and returns when the handler has run, so a pointer in
+// wparam stays valid for the handler (the sender's own thread runs it directly).
+bool sendWindowMessage(void* window, unsigned message, std::uintptr_t wparam);
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#include "platform/WindowMessages.h"
+
+#include <windows.h>
+
+namespace platform {
+
+bool postWindowMessage(void* window, unsigned message, std::uintptr_t wparam) {
+    HWND hwnd = static_cast<HWND>(window);
+    if (hwnd == nullptr || !IsWindow(hwnd)) return false;
+    return PostMessageA(hwnd, message, static_cast<WPARAM>(wparam), 0) != FALSE;
+}
+
+bool sendWindowMessage(void* window, unsigned message, std::uintptr_t wparam) {
+    HWND hwnd = static_cast<HWND>(window);
+    if (hwnd == nullptr || !IsWindow(hwnd)) return false;
+    SendMessageA(hwnd, message, static_cast<WPARAM>(wparam), 0);
+    return true;
+}
+
+}  // namespace platform
