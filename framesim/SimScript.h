@@ -1,0 +1,100 @@
+#pragma once
+// The script that drives the simulated frame library: which frames exist,
+// their records, and the touch, mouse and attach events the library replays.
+//
+// Text format, one directive per line, "#" starts a comment (outside quotes),
+// fields are key=value and a value may be double-quoted (\" and \\ escape
+// inside quotes):
+//
+//   frame  name=".." ver=.. type=0 usb=7 vid=0x1FF7 pid=0x0013 xcells=150
+//          ycells=90 xmodule=16 ymodule=16 [xtilt1..ytilt4=..] [attached=0]
+//   host   [usb=7] display=1 tuio=1 mouse=1 rotation=0 resx=1920 resy=1080
+//          originx=0 originy=0 port=3333 address=127.0.0.1 [usbport=".."]
+//          [calibration="a,b,c,d,e,f"]
+//   param  [usb=7] hex=<170 hex digits> | silent=1
+//   touch  at=ms [port=3333] id=1 type=2 x=0.5 y=0.5 [begin=1] [commit=1]
+//   mouse  at=ms type=2 x=960 y=540
+//   loop   ms=4000
+//   attach at=ms usb=7        detach at=ms usb=7
+//
+// host and param apply to the frame with the given usb (or, without usb, the
+// frame declared last); that frame must be declared on an earlier line.
+// A bad line (unknown directive or key, missing or malformed value, unknown
+// frame) is reported with its line number and skipped; parsing never fails.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devicelib/DeviceRecords.h"
+
+namespace framesim {
+
+struct FrameSpec {
+    std::string name = "Vexitra/Frame";
+    std::string version = "1.00";
+    int deviceType = 0;
+    int usbIndex = 0;
+    int vid = 0x1FF7;
+    int pid = 0x0013;
+    std::uint16_t xCells = 150;
+    std::uint16_t yCells = 90;
+    std::uint16_t xModuleCells = 16;
+    std::uint16_t yModuleCells = 16;
+    std::uint8_t tilts[8] = {};  // X_TILT1, Y_TILT1, ... Y_TILT4, as in SysInfo
+    bool attachedAtStart = true;
+    std::optional<vexitra::HostConfig> host;  // the script's record, if any
+    vexitra::TouchParam touchParam;           // defaultTouchParam() unless given
+    bool touchParamSilent = false;            // never answers getAllTouchParam
+};
+
+struct TouchEventSpec {
+    std::uint32_t atMs = 0;
+    int port = 3333;
+    int touchId = 0;
+    int eventType = 0;
+    float x = 0;
+    float y = 0;
+    int beginFrame = 1;
+    int commitFrame = 1;
+};
+
+struct MouseEventSpec {
+    std::uint32_t atMs = 0;
+    int type = 0;
+    int x = 0;
+    int y = 0;
+};
+
+struct AttachEventSpec {
+    std::uint32_t atMs = 0;
+    int usbIndex = 0;
+    bool attach = true;  // false: detach
+};
+
+struct SimScript {
+    std::vector<FrameSpec> frames;         // in enumeration order
+    std::vector<TouchEventSpec> touches;   // sorted by atMs (stable)
+    std::vector<MouseEventSpec> mice;      // sorted by atMs (stable)
+    std::vector<AttachEventSpec> attachments;  // sorted by atMs (stable)
+    std::uint32_t loopMs = 0;              // 0: touch and mouse events play once
+};
+
+struct ParseResult {
+    SimScript script;
+    // One text per bad line: "line N: reason".
+    std::vector<std::string> errors;
+};
+
+ParseResult parseScript(const std::string& text);
+
+// The block a frame answers with when the script gives none: the valid marker,
+// the custom variables the controller knows, identity calibration and the
+// full touch area.
+vexitra::TouchParam defaultTouchParam();
+
+// A host record with identity display calibration and everything else zero.
+vexitra::HostConfig blankHostConfig();
+
+}  // namespace framesim

@@ -1,0 +1,573 @@
+#include "framesim/FrameSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "devicelib/MessageIds.h"
+#include "devicelib/TextConversions.h"
+#include "framesim/DemoScript.h"
+#include "framesim/HexText.h"
+
+namespace framesim {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Delivered {
+    char path;  // 'p' posted, 's' sent
+    void* window;
+    unsigned message;
+    std::uintptr_t wparam;
+    vexitra::TouchParam block;  // what a 0x502 pointed at while it was handled
+    std::thread::id thread;
+};
+
+// Records what the callbacks receive; callbacks are plain C functions, so the
+// recorder is process-wide.
+struct CallbackRecorder {
+    struct Touch {
+        int port, id, type;
+        float x, y;
+        int begin, commit;
+    };
+    struct Mouse {
+        int type, x, y;
+    };
+    std::mutex mutex;
+    std::vector<Touch> touches;
+    std::vector<Mouse> mice;
+
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        touches.clear();
+        mice.clear();
+    }
+    std::size_t touchCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return touches.size();
+    }
+    std::size_t mouseCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return mice.size();
+    }
+};
+CallbackRecorder recorder;
+
+void onTouch(int port, int id, int type, float x, float y, int begin, int commit) {
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    recorder.touches.push_back({port, id, type, x, y, begin, commit});
+}
+void onMouse(int type, int x, int y) {
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    recorder.mice.push_back({type, x, y});
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 3000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+class FrameSimulatorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        recorder.clear();
+        dir_ = fs::temp_directory_path() /
+               ("framesim-sim-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        storePath_ = (dir_ / "Vexitra.ini").string();
+        logPath_ = (dir_ / "calls.log").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::unique_ptr<FrameSimulator> make(const std::string& scriptText) {
+        ParseResult parsed = parseScript(scriptText);
+        EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+        return make(std::move(parsed.script));
+    }
+
+    std::unique_ptr<FrameSimulator> make(SimScript script) {
+        SimulatorSetup setup;
+        setup.script = std::move(script);
+        setup.storePath = storePath_;
+        setup.logPath = logPath_;
+        setup.delivery.post = [this](void* w, unsigned m, std::uintptr_t p) {
+            record({'p', w, m, p, {}, std::this_thread::get_id()});
+            return true;
+        };
+        setup.delivery.send = [this](void* w, unsigned m, std::uintptr_t p) {
+            Delivered d{'s', w, m, p, {}, std::this_thread::get_id()};
+            if (m == vexitra::kMsgTouchParam && p)
+                std::memcpy(&d.block, reinterpret_cast<const void*>(p), sizeof d.block);
+            record(d);
+            return true;
+        };
+        return std::make_unique<FrameSimulator>(std::move(setup));
+    }
+
+    void record(const Delivered& d) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        delivered_.push_back(d);
+    }
+    std::vector<Delivered> delivered() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return delivered_;
+    }
+
+    std::vector<std::string> logLines() const {
+        std::ifstream in(logPath_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    static vexitra::HostConfig hostWithPort(std::uint16_t port) {
+        vexitra::HostConfig c = blankHostConfig();
+        c.TuioMode = 1;
+        c.TuioPort = port;
+        vexitra::setFieldText(c.TuioAddress, sizeof c.TuioAddress, "10.1.1.1");
+        return c;
+    }
+
+    int window_ = 0;  // only its address matters
+    fs::path dir_;
+    std::string storePath_;
+    std::string logPath_;
+    std::mutex mutex_;
+    std::vector<Delivered> delivered_;
+};
+
+TEST_F(FrameSimulatorTest, EnumeratesAttachedFramesInScriptOrder) {
+    auto sim = make(
+        "frame usb=7 name=\"Panel/Rev2\" ver=2.10 vid=0x1234 pid=0x0042 xcells=150 ycells=90 "
+        "xmodule=16 ymodule=12 xtilt1=1 ytilt4=8\n"
+        "frame usb=8 name=Hidden attached=0\n"
+        "frame usb=9 name=Loader type=2 xcells=40 ycells=30\n");
+    EXPECT_EQ(sim->getUSBConnectCount(), 2);
+
+    char name[128], ver[128];
+    int type = -1, usb = -1, vid = -1, pid = -1;
+    ASSERT_EQ(sim->getDeviceinfo2(0, name, ver, &type, &usb, &vid, &pid), 1);
+    EXPECT_STREQ(name, "Panel/Rev2");
+    EXPECT_STREQ(ver, "2.10");
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(usb, 7);
+    EXPECT_EQ(vid, 0x1234);
+    EXPECT_EQ(pid, 0x42);
+    ASSERT_EQ(sim->getDeviceinfo(1, name, ver, &type, &usb), 1);
+    EXPECT_STREQ(name, "Loader");
+    EXPECT_EQ(type, vexitra::kDeviceTypeBootLoader);
+    EXPECT_EQ(usb, 9);
+    EXPECT_EQ(sim->getDeviceinfo(2, name, ver, &type, &usb), 0);
+    EXPECT_EQ(sim->getDeviceinfo(-1, name, ver, &type, &usb), 0);
+    EXPECT_EQ(sim->getDeviceinfo(0, nullptr, nullptr, nullptr, nullptr), 1);
+
+    vexitra::DeviceInfoST st;
+    ASSERT_NE(sim->getDeviceInfoST(1, &st), 0);
+    EXPECT_EQ(st.XCellCount, 40);
+    EXPECT_EQ(st.YCellCount, 30);
+    EXPECT_EQ(sim->getDeviceInfoST(2, &st), 0);
+
+    vexitra::SysInfo info;
+    ASSERT_NE(sim->getSysInfo(7, &info), 0);
+    EXPECT_EQ(info.X_CELL_SIZE, 150);
+    EXPECT_EQ(info.Y_CELL_SIZE, 90);
+    EXPECT_EQ(info.X_MODULE_CELL, 16);
+    EXPECT_EQ(info.Y_MODULE_CELL, 12);
+    EXPECT_EQ(info.X_TILT1, 1);
+    EXPECT_EQ(info.Y_TILT1, 0);
+    EXPECT_EQ(info.Y_TILT4, 8);
+    EXPECT_EQ(sim->getSysInfo(8, &info), 0) << "detached frame";
+    EXPECT_EQ(sim->getSysInfo(0, &info), 0) << "an index is not a usbindexNo";
+    EXPECT_EQ(sim->getSysInfo(7, nullptr), 0);
+}
+
+// The controller passes usbindexNo, the service the enumeration index: a
+// number that is some attached frame's usbindexNo means that frame.
+TEST_F(FrameSimulatorTest, GetHostConfigTakesUsbFirstThenIndex) {
+    auto sim = make(
+        "frame usb=7\nhost port=1007 tuio=1\n"
+        "frame usb=0\nhost port=1000 tuio=1\n"
+        "frame usb=9\nhost port=1009 tuio=1\n"
+        "frame usb=2 attached=0\nhost port=1002 tuio=1\n");
+    struct Case {
+        int device;
+        int expectedPort;  // 0: nothing filled
+    };
+    const Case cases[] = {
+        {7, 1007},  // usb
+        {9, 1009},  // usb
+        {0, 1000},  // usb 0 wins over index 0 (which is usb 7)
+        {1, 1000},  // index 1
+        {2, 1009},  // index 2: usb 2 is detached and does not count
+        {3, 0},     // neither
+        {-1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        vexitra::HostConfig config;
+        std::memset(&config, 0xEE, sizeof config);
+        const int filled = sim->getHostConfig(c.device, &config);
+        if (c.expectedPort) {
+            EXPECT_EQ(filled, 1);
+            EXPECT_EQ(config.TuioPort, c.expectedPort);
+        } else {
+            EXPECT_EQ(filled, 0);
+            EXPECT_EQ(config.TuioPort, 0xEEEE) << "record left alone";
+        }
+    }
+    EXPECT_EQ(sim->getHostConfig(7, nullptr), 0);
+}
+
+// Stored record, then the script's, then the stored default, then zeros.
+TEST_F(FrameSimulatorTest, HostConfigStoreRoundTripDeleteAndDefaultAcrossReload) {
+    const std::string script = "frame usb=7\nhost port=3333 tuio=1\nframe usb=8\n";
+    vexitra::HostConfig stored = hostWithPort(40000);
+    vexitra::HostConfig fallback = hostWithPort(50000);
+    {
+        auto sim = make(script);
+        vexitra::HostConfig got;
+        EXPECT_EQ(sim->getHostConfig(8, &got), 0) << "no record anywhere";
+        const vexitra::HostConfig zeros{};
+        EXPECT_EQ(std::memcmp(&got, &zeros, sizeof got), 0);
+        EXPECT_EQ(sim->setHostConfig(7, &stored), 1);
+        EXPECT_EQ(sim->setHostConfig(-1, &fallback), 1);
+    }
+    {
+        auto sim = make(script);
+        vexitra::HostConfig got;
+        ASSERT_EQ(sim->getHostConfig(7, &got), 1);
+        EXPECT_EQ(std::memcmp(&got, &stored, sizeof got), 0) << "stored beats the script";
+        ASSERT_EQ(sim->getHostConfig(8, &got), 1);
+        EXPECT_EQ(std::memcmp(&got, &fallback, sizeof got), 0) << "default for a frame without";
+        EXPECT_EQ(sim->setHostConfig(7, nullptr), 1);
+        ASSERT_EQ(sim->getHostConfig(7, &got), 1);
+        EXPECT_EQ(got.TuioPort, 3333) << "after delete the script's record shows again";
+    }
+    {
+        auto sim = make(script);
+        vexitra::HostConfig got;
+        ASSERT_EQ(sim->getHostConfig(7, &got), 1);
+        EXPECT_EQ(got.TuioPort, 3333) << "the delete persisted";
+        EXPECT_EQ(sim->setHostConfig(-1, nullptr), 1);
+    }
+    auto sim = make(script);
+    vexitra::HostConfig got;
+    EXPECT_EQ(sim->getHostConfig(8, &got), 0) << "the default is gone too";
+}
+
+TEST_F(FrameSimulatorTest, SetHostConfigOfUnknownUsbStoresNothing) {
+    auto sim = make("frame usb=7\n");
+    vexitra::HostConfig config = hostWithPort(1);
+    EXPECT_EQ(sim->setHostConfig(0, &config), 0);
+    EXPECT_EQ(sim->setHostConfig(0, nullptr), 0);
+    EXPECT_FALSE(fs::exists(storePath_));
+}
+
+TEST_F(FrameSimulatorTest, DetachedFrameCanStillBeConfigured) {
+    auto sim = make("frame usb=7 attached=0\n");
+    vexitra::HostConfig config = hostWithPort(1234);
+    EXPECT_EQ(sim->setHostConfig(7, &config), 1);
+    EXPECT_TRUE(fs::exists(storePath_));
+}
+
+// The answer must have been handled when getAllTouchParam returns, on the
+// caller's own thread, with a pointer to the frame's block.
+TEST_F(FrameSimulatorTest, GetAllTouchParamSendsTheBlockBeforeReturning) {
+    auto sim = make("frame usb=7\nframe usb=8\nparam silent=1\n");
+    sim->registerVexitraUSBEvent(&window_);
+    const std::size_t before = delivered().size();
+
+    EXPECT_EQ(sim->getAllTouchParam(7), 1);
+    std::vector<Delivered> got = delivered();
+    ASSERT_EQ(got.size(), before + 1);
+    const Delivered& d = got.back();
+    EXPECT_EQ(d.path, 's');
+    EXPECT_EQ(d.window, &window_);
+    EXPECT_EQ(d.message, vexitra::kMsgTouchParam);
+    EXPECT_EQ(d.thread, std::this_thread::get_id());
+    const vexitra::TouchParam expected = defaultTouchParam();
+    EXPECT_EQ(std::memcmp(&d.block, &expected, sizeof expected), 0);
+
+    // What the controller applies is what the frame answers next time.
+    vexitra::TouchParam changed = expected;
+    changed.TouchOff = 1;
+    changed.TouchArea[2] = 8000;
+    EXPECT_EQ(sim->setAllTouchParam(7, &changed), 1);
+    EXPECT_EQ(sim->allfirmWareParamSet(7), 1);
+    EXPECT_EQ(sim->paramTakeOversOf(7), 1);
+    EXPECT_EQ(sim->getAllTouchParam(7), 1);
+    got = delivered();
+    EXPECT_EQ(std::memcmp(&got.back().block, &changed, sizeof changed), 0);
+
+    const std::size_t answered = got.size();
+    EXPECT_EQ(sim->getAllTouchParam(8), 0) << "silent frame";
+    EXPECT_EQ(sim->getAllTouchParam(3), 0) << "unknown frame";
+    EXPECT_EQ(sim->setAllTouchParam(7, nullptr), 0);
+    EXPECT_EQ(delivered().size(), answered);
+}
+
+TEST_F(FrameSimulatorTest, GetAllTouchParamWithoutWindowSendsNothing) {
+    auto sim = make("frame usb=7\n");
+    EXPECT_EQ(sim->getAllTouchParam(7), 0);
+    EXPECT_TRUE(delivered().empty());
+}
+
+TEST_F(FrameSimulatorTest, RegistrationPostsCountAndAttachDetachPostNewCounts) {
+    auto sim = make(
+        "frame usb=1\n"
+        "frame usb=2 attached=0\n"
+        "attach at=30 usb=2\n"
+        "detach at=60 usb=1\n");
+    EXPECT_EQ(sim->registerVexitraUSBEvent(&window_), 1);
+    ASSERT_TRUE(waitUntil([&] { return delivered().size() >= 3; }));
+    const std::vector<Delivered> got = delivered();
+    ASSERT_EQ(got.size(), 3u);
+    const std::uintptr_t counts[] = {1, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(got[i].path, 'p');
+        EXPECT_EQ(got[i].window, &window_);
+        EXPECT_EQ(got[i].message, vexitra::kMsgUsbConnect);
+        EXPECT_EQ(got[i].wparam, counts[i]) << i;
+    }
+    EXPECT_EQ(sim->getUSBConnectCount(), 1);
+    int type = 0, usb = 0;
+    ASSERT_EQ(sim->getDeviceinfo(0, nullptr, nullptr, &type, &usb), 1);
+    EXPECT_EQ(usb, 2);
+}
+
+TEST_F(FrameSimulatorTest, CallbacksReplayTheScriptInOrder) {
+    auto sim = make(
+        "touch at=20 port=3333 id=5 type=3 x=0.25 y=0.75 begin=0 commit=1\n"
+        "touch at=0 port=3333 id=5 type=2 x=0.5 y=0.5 begin=1 commit=0\n"
+        "mouse at=10 type=2 x=960 y=540\n");
+    EXPECT_EQ(sim->setVexitraMouseCB(onMouse), 1);
+    EXPECT_EQ(sim->setVexitraTuioCB(onTouch), 1);
+    ASSERT_TRUE(waitUntil([] { return recorder.touchCount() == 2 && recorder.mouseCount() == 1; }));
+    std::this_thread::sleep_for(50ms);  // nothing more comes without a loop
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    ASSERT_EQ(recorder.touches.size(), 2u);
+    const auto& a = recorder.touches[0];
+    EXPECT_EQ(a.port, 3333);
+    EXPECT_EQ(a.id, 5);
+    EXPECT_EQ(a.type, 2);
+    EXPECT_FLOAT_EQ(a.x, 0.5f);
+    EXPECT_EQ(a.begin, 1);
+    EXPECT_EQ(a.commit, 0);
+    const auto& b = recorder.touches[1];
+    EXPECT_EQ(b.type, 3);
+    EXPECT_FLOAT_EQ(b.x, 0.25f);
+    EXPECT_FLOAT_EQ(b.y, 0.75f);
+    EXPECT_EQ(b.begin, 0);
+    EXPECT_EQ(b.commit, 1);
+    ASSERT_EQ(recorder.mice.size(), 1u);
+    EXPECT_EQ(recorder.mice[0].type, 2);
+    EXPECT_EQ(recorder.mice[0].x, 960);
+    EXPECT_EQ(recorder.mice[0].y, 540);
+}
+
+TEST_F(FrameSimulatorTest, LoopRepeatsUntilTheCallbackIsWithdrawn) {
+    auto sim = make("touch at=0 id=1 type=2 x=0 y=0\nloop ms=20\n");
+    sim->setVexitraTuioCB(onTouch);
+    ASSERT_TRUE(waitUntil([] { return recorder.touchCount() >= 3; }));
+    EXPECT_EQ(sim->setVexitraTuioCB(nullptr), 1);
+    const std::size_t settled = recorder.touchCount();
+    std::this_thread::sleep_for(80ms);
+    EXPECT_EQ(recorder.touchCount(), settled);
+}
+
+TEST_F(FrameSimulatorTest, DestroyingTheSimulatorStopsAPendingReplay) {
+    {
+        auto sim = make("touch at=100 id=1 type=2 x=0 y=0\n");
+        sim->setVexitraTuioCB(onTouch);
+    }
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(recorder.touchCount(), 0u);
+}
+
+TEST_F(FrameSimulatorTest, CallLogLineFormat) {
+    auto sim = make("frame usb=7\n");
+    vexitra::HostConfig config;
+    std::memset(&config, 0, sizeof config);
+    config.TuioPort = 0x0D05;
+    vexitra::TouchParam param = defaultTouchParam();
+    unsigned char raw[3] = {0x00, 0xAB, 0x7F};
+    vexitra::SysInfo info;
+    char name[128], ver[128];
+    int type, usb, vid, pid;
+
+    sim->registerVexitraUSBEvent(&window_);
+    sim->registerVexitraUSBEvent(nullptr);
+    sim->getUSBConnectCount();
+    sim->getDeviceinfo(0, name, ver, &type, &usb);
+    sim->getDeviceinfo2(1, name, ver, &type, &usb, &vid, &pid);
+    sim->getDeviceInfoST(0, nullptr);
+    sim->getSysInfo(7, &info);
+    sim->getHostConfig(7, &config);
+    sim->setHostConfig(-1, nullptr);
+    sim->setHostConfig(7, &config);
+    sim->getAllTouchParam(7);
+    sim->setAllTouchParam(7, &param);
+    sim->getTouchParam(7, 1);
+    sim->allfirmWareParamSet(7);
+    sim->setBootMode(7);
+    sim->setDefaultfirmWareParam(7);
+    sim->setDump(0, 0);
+    sim->firmWareUpdate(7, 4096);
+    sim->writeRawData(0, raw, 3);
+    sim->writeRawData(0, raw, 0);
+    sim->writeRawData(0, nullptr, -2);
+    sim->setVexitraMouseCB(onMouse);
+    sim->setVexitraTuioCB(nullptr);
+    sim->unusedEntry("getDLLVersion");
+
+    vexitra::HostConfig logged;  // getHostConfig logs the record as passed in
+    std::memset(&logged, 0, sizeof logged);
+    logged.TuioPort = 0x0D05;
+    const std::string configHex = hexText(&logged, sizeof logged);
+    ASSERT_EQ(configHex.size(), 192u);
+    const std::vector<std::string> expected = {
+        "registerVexitraUSBEvent ptr",
+        "registerVexitraUSBEvent null",
+        "getUSBConnectCount",
+        "getDeviceinfo 0",
+        "getDeviceinfo2 1",
+        "getDeviceInfoST 0",
+        "getSysInfo 7",
+        "getHostConfig 7 " + configHex,
+        "setHostConfig -1 null",
+        "setHostConfig 7 " + hexText(&config, sizeof config),
+        "getAllTouchParam 7",
+        "setAllTouchParam 7 " + hexText(&param, sizeof param),
+        "getTouchParam 7 1",
+        "allfirmWareParamSet 7",
+        "setBootMode 7",
+        "setDefaultfirmWareParam 7",
+        "setDump 0 0",
+        "firmWareUpdate 7 4096",
+        "writeRawData 0 00ab7f 3",
+        "writeRawData 0 - 0",
+        "writeRawData 0 null -2",
+        "setVexitraMouseCB ptr",
+        "setVexitraTuioCB null",
+        "getDLLVersion",
+    };
+    EXPECT_EQ(logLines(), expected);
+    EXPECT_EQ(hexText(&param, sizeof param).size(), 170u);
+    EXPECT_EQ(hexText(&param, 4), "aaaaaaaa");
+}
+
+TEST_F(FrameSimulatorTest, CallLogIsSafeFromSeveralThreads) {
+    auto sim = make("frame usb=7\n");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) sim->getAllTouchParam(7);
+        });
+    for (auto& t : threads) t.join();
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 200u);
+    for (const auto& line : lines) EXPECT_EQ(line, "getAllTouchParam 7");
+}
+
+TEST_F(FrameSimulatorTest, ExtensionEntriesAreNoOpsReturningZero) {
+    auto sim = make("frame usb=7\n");
+    unsigned char data[32] = {};
+    EXPECT_EQ(sim->getTouchParam(7, 1), 0);
+    EXPECT_EQ(sim->setDump(0, 0), 0) << "the scope releases the library only on 0";
+    EXPECT_EQ(sim->setBootMode(7), 0);
+    EXPECT_EQ(sim->setDefaultfirmWareParam(7), 0);
+    EXPECT_EQ(sim->firmWareUpdate(7, 100), 0);
+    EXPECT_EQ(sim->writeRawData(0, data, 32), 0);
+    EXPECT_EQ(sim->unusedEntry("libTest"), 0);
+    EXPECT_TRUE(delivered().empty());
+}
+
+TEST_F(FrameSimulatorTest, DemoFrameAnswersLikeAFrame) {
+    auto sim = make(demoScript());
+    EXPECT_EQ(sim->getUSBConnectCount(), 1);
+    char name[128] = {}, ver[128] = {};
+    int type = -1, usb = -1;
+    ASSERT_EQ(sim->getDeviceinfo(0, name, ver, &type, &usb), 1);
+    EXPECT_STREQ(name, "Vexitra/Demo");
+    EXPECT_EQ(usb, kDemoUsbIndex);
+    vexitra::HostConfig config{};
+    ASSERT_EQ(sim->getHostConfig(0, &config), 1);  // as the service asks
+    EXPECT_EQ(config.TuioMode, 1);
+    EXPECT_EQ(config.TuioPort, 3333);
+    EXPECT_EQ(vexitra::fieldText(config.TuioAddress, sizeof config.TuioAddress), "127.0.0.1");
+
+    sim->setVexitraMouseCB(onMouse);
+    sim->setVexitraTuioCB(onTouch);
+    ASSERT_TRUE(waitUntil([] { return recorder.touchCount() >= 3; }));
+    EXPECT_EQ(recorder.mouseCount(), 0u);
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    EXPECT_EQ(recorder.touches[0].port, 3333);
+    EXPECT_EQ(recorder.touches[0].type, 2);
+}
+
+// The environment picks script, store directory and log.
+class SetupFromEnvironmentTest : public FrameSimulatorTest {
+protected:
+    void TearDown() override {
+        unsetenv("VEXITRA_SIM");
+        unsetenv("VEXITRA_SIM_HOME");
+        unsetenv("VEXITRA_SIM_LOG");
+        FrameSimulatorTest::TearDown();
+    }
+};
+
+TEST_F(SetupFromEnvironmentTest, WithoutVariablesTheDemoInTheCurrentDirectory) {
+    unsetenv("VEXITRA_SIM");
+    unsetenv("VEXITRA_SIM_HOME");
+    unsetenv("VEXITRA_SIM_LOG");
+    const SimulatorSetup setup = setupFromEnvironment();
+    ASSERT_EQ(setup.script.frames.size(), 1u);
+    EXPECT_EQ(setup.script.frames[0].name, "Vexitra/Demo");
+    EXPECT_EQ(setup.storePath, "Vexitra.ini");
+    EXPECT_EQ(setup.logPath, "");
+}
+
+TEST_F(SetupFromEnvironmentTest, UnreadableScriptFallsBackToTheDemoWithOneLine) {
+    const std::string missing = (dir_ / "nope.sim").string();
+    setenv("VEXITRA_SIM", missing.c_str(), 1);
+    setenv("VEXITRA_SIM_HOME", dir_.string().c_str(), 1);
+    setenv("VEXITRA_SIM_LOG", logPath_.c_str(), 1);
+    testing::internal::CaptureStderr();
+    const SimulatorSetup setup = setupFromEnvironment();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(missing), std::string::npos) << err;
+    ASSERT_EQ(setup.script.frames.size(), 1u);
+    EXPECT_EQ(setup.script.frames[0].name, "Vexitra/Demo");
+    EXPECT_EQ(setup.storePath, storePath_);
+    EXPECT_EQ(setup.logPath, logPath_);
+}
+
+TEST_F(SetupFromEnvironmentTest, ScriptFileWithABadLineReportsItsNumber) {
+    const std::string path = (dir_ / "frames.sim").string();
+    std::ofstream(path) << "frame usb=3 name=A\nframe usb=4 bogus=1\nframe usb=5 name=B\n";
+    setenv("VEXITRA_SIM", path.c_str(), 1);
+    testing::internal::CaptureStderr();
+    const SimulatorSetup setup = setupFromEnvironment();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+    EXPECT_NE(err.find("bogus"), std::string::npos) << err;
+    ASSERT_EQ(setup.script.frames.size(), 2u);
+    EXPECT_EQ(setup.script.frames[1].name, "B");
+}
+
+}  // namespace
+}  // namespace framesim

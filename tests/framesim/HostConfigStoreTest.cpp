@@ -1,0 +1,87 @@
+#include "framesim/HostConfigStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace framesim {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostConfigStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("framesim-store-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = HostConfigStore::pathInDirectory(dir_.string());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static vexitra::HostConfig record(int seed) {
+        vexitra::HostConfig c;
+        for (std::size_t i = 0; i < sizeof c; ++i)
+            reinterpret_cast<unsigned char*>(&c)[i] = static_cast<unsigned char>(seed + i * 7);
+        return c;
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(HostConfigStoreTest, PathInDirectory) {
+    EXPECT_EQ(HostConfigStore::pathInDirectory(""), "Vexitra.ini");
+    EXPECT_EQ(HostConfigStore::pathInDirectory("/a/b"), "/a/b/Vexitra.ini");
+    EXPECT_EQ(HostConfigStore::pathInDirectory("/a/b/"), "/a/b/Vexitra.ini");
+    EXPECT_EQ(HostConfigStore::pathInDirectory("C:\\x\\"), "C:\\x\\Vexitra.ini");
+}
+
+TEST_F(HostConfigStoreTest, RecordsSurviveAReloadAndDeletesToo) {
+    {
+        HostConfigStore store(path_);
+        EXPECT_FALSE(store.get(7).has_value());
+        EXPECT_TRUE(store.set(7, record(1)));
+        EXPECT_TRUE(store.set(HostConfigStore::kDefaultKey, record(2)));
+        EXPECT_TRUE(store.set(9, record(3)));
+        EXPECT_TRUE(store.erase(9));
+    }
+    HostConfigStore reloaded(path_);
+    const vexitra::HostConfig seven = record(1), fallback = record(2);
+    const auto gotSeven = reloaded.get(7);
+    ASSERT_TRUE(gotSeven.has_value());
+    EXPECT_EQ(std::memcmp(&*gotSeven, &seven, sizeof seven), 0);
+    const auto gotDefault = reloaded.get(HostConfigStore::kDefaultKey);
+    ASSERT_TRUE(gotDefault.has_value());
+    EXPECT_EQ(std::memcmp(&*gotDefault, &fallback, sizeof fallback), 0);
+    EXPECT_FALSE(reloaded.get(9).has_value());
+}
+
+TEST_F(HostConfigStoreTest, DamagedEntriesAreIgnored) {
+    const vexitra::HostConfig good = record(5);
+    {
+        HostConfigStore store(path_);
+        store.set(4, good);
+    }
+    std::ofstream(path_, std::ios::app) << "[Usb5]\nHostConfig=abc\n[Usbx]\nHostConfig=00\n"
+                                        << "[Usb6]\nOther=1\nno equals sign\n";
+    HostConfigStore store(path_);
+    const auto gotFour = store.get(4);
+    ASSERT_TRUE(gotFour.has_value());
+    EXPECT_EQ(std::memcmp(&*gotFour, &good, sizeof good), 0);
+    EXPECT_FALSE(store.get(5).has_value());
+    EXPECT_FALSE(store.get(6).has_value());
+}
+
+TEST_F(HostConfigStoreTest, MissingDirectoryFailsToSaveButKeepsTheRecord) {
+    HostConfigStore store((dir_ / "absent" / "Vexitra.ini").string());
+    EXPECT_FALSE(store.set(1, record(1)));
+    EXPECT_TRUE(store.get(1).has_value());
+}
+
+}  // namespace
+}  // namespace framesim
