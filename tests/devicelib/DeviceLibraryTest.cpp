@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "devicelib/DeviceLibrary.h"
+#include "platform/SharedLibrary.h"
 
 using namespace vexitra;
 
@@ -40,13 +41,35 @@ TEST(DeviceLibrary, MissingEntryPointsAreNeverCalled) {
     EXPECT_EQ(library.writeRawData(0, nullptr, 0), -1);
 }
 
-TEST(DeviceLibrary, LoadFailsCleanlyWhenTheFileIsAbsent) {
-    // The test binary's directory holds no frame library of this name.
+TEST(DeviceLibrary, FindsTheLibraryBesideTheProgramAndBindsEveryEntryPoint) {
+    // The simulated library is built into the same directory as this test,
+    // as the real one is installed beside the programs.
     EXPECT_EQ(DeviceLibrary::fileName(), "VexitraLib.so");
     DeviceLibrary library;
-    if (library.load()) GTEST_SKIP() << "a VexitraLib.so is installed on this machine";
+    ASSERT_TRUE(library.load());
+    EXPECT_TRUE(library.missing().empty());
+    EXPECT_NE(library.entries().getDump, nullptr);
+    EXPECT_GE(library.getUSBConnectCount(), 1);  // the demo frame
+    library.release();
     EXPECT_FALSE(library.isLoaded());
-    EXPECT_EQ(library.getUSBConnectCount(), 0);
+    EXPECT_EQ(library.getUSBConnectCount(), 0);  // released: nothing is called
+}
+
+TEST(DeviceLibrary, SubsetBindingLeavesTheRestUnbound) {
+    DeviceLibrary library;
+    ASSERT_TRUE(library.load({"getUSBConnectCount", "noSuchEntryPoint"}));
+    EXPECT_NE(library.entries().getUSBConnectCount, nullptr);
+    EXPECT_EQ(library.entries().getHostConfig, nullptr);
+    ASSERT_EQ(library.missing().size(), 1u);
+    EXPECT_EQ(library.missing()[0], "noSuchEntryPoint");
+}
+
+TEST(SharedLibrary, AMissingFileFailsWithAReason) {
+    platform::SharedLibrary library;
+    EXPECT_FALSE(library.open("NoSuchVexitraLibrary.so"));
+    EXPECT_FALSE(library.isOpen());
+    EXPECT_FALSE(library.lastError().empty());
+    EXPECT_EQ(library.symbol("anything"), nullptr);
 }
 
 TEST(DeviceLibrary, KnowsEveryEntryPointName) {
