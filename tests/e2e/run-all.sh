@@ -52,7 +52,7 @@ done
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "e2e: preparing the Wine prefix (once) ..."
-    timeout 300 wineboot -i >"$E2E_TMP/wineboot.log" 2>&1 || echo "e2e: wineboot reported a problem" >&2
+    timeout 300 wine wineboot.exe -i >"$E2E_TMP/wineboot.log" 2>&1 || echo "e2e: wineboot reported a problem" >&2
     wineserver -w 2>/dev/null || true
 fi
 

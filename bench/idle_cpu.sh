@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Idle CPU share of VexitraService: runs it on the simulated library with one
+# frame and no touches, and reads its CPU time from /proc over a window.
+# Usage: idle_cpu.sh <bin dir with VexitraService and VexitraLib.so> [seconds]
+set -eu
+BIN=$1
+WINDOW=${2:-5}
+WORK=$(mktemp -d)
+SERVICE_PID=
+cleanup() { [ -n "$SERVICE_PID" ] && kill "$SERVICE_PID" 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+cat >"$WORK/sim.txt" <<'SIM'
+frame name="Panel/Rev2" ver=2.10 type=0 usb=7
+host usb=7 display=1 tuio=1 mouse=0 port=39335 address=127.0.0.1
+SIM
+(cd "$WORK" && VEXITRA_SIM="$WORK/sim.txt" VEXITRA_SIM_HOME="$WORK" DISPLAY= exec "$BIN/VexitraService" >"$WORK/out.log" 2>&1) &
+SERVICE_PID=$!
+sleep 2  # past the start-up second
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$SERVICE_PID/stat"; }
+hz=$(getconf CLK_TCK)
+t0=$(cpu_ticks); s0=$(date +%s.%N)
+sleep "$WINDOW"
+t1=$(cpu_ticks); s1=$(date +%s.%N)
+awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$hz" \
+    'BEGIN { printf "idle CPU share of VexitraService: %.1f%% of one core over %.1f s\n", 100 * (b - a) / hz / (e - s), e - s }'

@@ -1,0 +1,60 @@
+#include "service/MouseEmulator.h"
+
+#include <cstdlib>
+
+#include "platform/Clock.h"
+
+namespace vexitra {
+
+void MouseEmulator::onMouseEvent(int type, int x, int y) noexcept {
+    try {
+        std::lock_guard<std::mutex> lock(callbackLock_);
+        switch (type) {
+        case kLeftUp:
+            injector_.setCursorPos(x, y);
+            injector_.leftUp();
+            break;
+        case kLeftDown: {
+            const bool snaps = ticksSincePress_.load() == 0 && snapArmed_ &&
+                               std::abs(x - lastPressX_) + std::abs(y - lastPressY_) <
+                                   kSnapDistance;
+            if (snaps) {
+                x = lastPressX_;
+                y = lastPressY_;
+            }
+            snapArmed_ = !snaps;
+            ticksSincePress_.store(0);
+            lastPressX_ = x;
+            lastPressY_ = y;
+            injector_.setCursorPos(x, y);
+            injector_.leftDown();
+            break;
+        }
+        case kMove:
+            injector_.setCursorPos(x, y);
+            injector_.moveZero();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // Nothing may escape into the library's thread.
+    }
+}
+
+void MouseEmulator::tick() {
+    // A compare-and-exchange, so that a press's reset to 0 between the load
+    // and the store is never overwritten by a stale raised value.
+    std::int32_t ticks = ticksSincePress_.load();
+    while (ticks < kTickLimit && !ticksSincePress_.compare_exchange_weak(ticks, ticks + 1)) {
+    }
+}
+
+void MouseEmulator::runTicks(unsigned periodMs) {
+    for (;;) {
+        tick();
+        platform::sleepMs(periodMs);
+    }
+}
+
+}  // namespace vexitra

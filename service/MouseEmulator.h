@@ -1,0 +1,48 @@
+#pragma once
+// Turns the library's mouse events into injected input, with a press snap: a
+// press that comes less than 20 pixels (Manhattan) from the previous one,
+// before a tick has passed, lands exactly on the previous press. Snapping
+// never chains: the press after a snapped one is taken as reported.
+//
+// Threading: onMouseEvent() runs on library threads (overlapping calls are
+// serialised by a small lock); tick() runs on the tick thread. Only
+// ticksSincePress is shared between the two, and it is atomic.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/InputInjector.h"
+
+namespace vexitra {
+
+class MouseEmulator {
+public:
+    static constexpr int kSnapDistance = 20;  // presses closer than this snap
+    static constexpr std::int32_t kTickLimit = 3;
+
+    enum MouseEventType : int { kLeftUp = 1, kLeftDown = 2, kMove = 3 };
+
+    // The injector must outlive the emulator.
+    explicit MouseEmulator(platform::InputInjector& injector) : injector_(injector) {}
+
+    // Library thread. Unknown types are ignored. Never throws.
+    void onMouseEvent(int type, int x, int y) noexcept;
+
+    // Raises ticksSincePress by one unless it has reached 3, in one atomic step.
+    void tick();
+    // The tick thread: tick, then sleep one period, forever.
+    [[noreturn]] void runTicks(unsigned periodMs);
+
+    std::int32_t ticksSincePress() const { return ticksSincePress_.load(); }
+
+private:
+    platform::InputInjector& injector_;
+    std::mutex callbackLock_;
+    std::int32_t lastPressX_ = 0;
+    std::int32_t lastPressY_ = 0;
+    bool snapArmed_ = false;
+    std::atomic<std::int32_t> ticksSincePress_{0};
+};
+
+}  // namespace vexitra

@@ -1,0 +1,84 @@
+#include "service/ServiceRunner.h"
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "devicelib/DeviceLibrary.h"
+#include "platform/Clock.h"
+#include "platform/InputInjector.h"
+#include "service/MouseEmulator.h"
+#include "service/TouchService.h"
+
+namespace vexitra {
+
+namespace {
+
+// The callbacks are plain functions, so they reach the running service
+// through these. Set before the callbacks are registered and never cleared:
+// the objects live until the process ends.
+std::atomic<TouchService*> g_touchService{nullptr};
+std::atomic<MouseEmulator*> g_mouseEmulator{nullptr};
+
+constexpr unsigned kSettleMs = 1000;
+constexpr unsigned kTickPeriodMs = 1000;
+
+}  // namespace
+
+void onTuioTouch(int endpointKey, int touchId, int eventType, float x, float y, int beginFrame,
+                 int commitFrame) {
+    TouchService* service = g_touchService.load(std::memory_order_acquire);
+    if (service == nullptr) return;
+    TouchEvent event;
+    event.endpointKey = endpointKey;
+    event.touchId = touchId;
+    event.eventType = eventType;
+    event.x = x;
+    event.y = y;
+    event.beginFrame = beginFrame;
+    event.commitFrame = commitFrame;
+    service->onTuioTouch(event);
+}
+
+void onMouseEvent(int type, int x, int y) {
+    MouseEmulator* mouse = g_mouseEmulator.load(std::memory_order_acquire);
+    if (mouse != nullptr) mouse->onMouseEvent(type, x, y);
+}
+
+int runService() {
+    DeviceLibrary library;
+    const std::string fileName = DeviceLibrary::fileName();
+    if (!library.load()) {
+        std::printf("LoadLibrary error: %s\n", fileName.c_str());
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("LoadDLL():: Load %s.\n", fileName.c_str());
+    std::fflush(stdout);
+
+    std::unique_ptr<platform::InputInjector> injector = platform::createInputInjector();
+    if (!injector->available()) {
+        std::printf("Mouse injection is off: no display\n");
+        std::fflush(stdout);
+    }
+    MouseEmulator mouse(*injector);
+    TouchService service(library);
+    service.ring().clear();
+
+    g_mouseEmulator.store(&mouse, std::memory_order_release);
+    g_touchService.store(&service, std::memory_order_release);
+    library.setVexitraMouseCB(&onMouseEvent);
+    library.setVexitraTuioCB(&onTuioTouch);
+
+    platform::sleepMs(kSettleMs);
+    service.enumerateEndpoints();
+    service.startPublishers();
+
+    // Runs as long as the process; the main loop below never returns, so the
+    // thread is never joined.
+    std::thread tickThread([&mouse] { mouse.runTicks(kTickPeriodMs); });
+
+    service.runMainLoop();
+}
+
+}  // namespace vexitra

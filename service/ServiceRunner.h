@@ -1,0 +1,19 @@
+#pragma once
+// Start-up of the touch service and the two callbacks handed to the frame
+// library.
+
+namespace vexitra {
+
+// Loads the frame library, registers the callbacks, waits a second for the
+// frames to settle, builds the TUIO endpoints, starts their publishers and the
+// mouse tick thread, then runs the main loop for good. Returns 1 only when
+// the library cannot be loaded.
+int runService();
+
+// The library's TUIO callback: queues the event for the main loop.
+void onTuioTouch(int endpointKey, int touchId, int eventType, float x, float y, int beginFrame,
+                 int commitFrame);
+// The library's mouse callback: injects the event.
+void onMouseEvent(int type, int x, int y);
+
+}  // namespace vexitra

@@ -1,0 +1,51 @@
+#pragma once
+// One TUIO destination, shared by every frame configured with its TuioPort.
+//
+// Threading: the touch operations and attachPublisher() run on the main
+// thread only. The library's callback thread may call publisher() at any time
+// to learn whether the endpoint is ready; that load pairs with the store in
+// attachPublisher().
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "service/tuio/TuioPublisher.h"
+
+namespace vexitra {
+
+class TuioEndpoint {
+public:
+    TuioEndpoint(std::string host, int port) : host(std::move(host)), port(port) {}
+    TuioEndpoint(const TuioEndpoint&) = delete;
+    TuioEndpoint& operator=(const TuioEndpoint&) = delete;
+
+    const std::string host;
+    const int port;
+
+    // Null until the publisher is attached.
+    TUIO::TuioPublisher* publisher() const { return publisher_.load(std::memory_order_acquire); }
+    // Takes ownership; done once, after enumeration.
+    void attachPublisher(std::unique_ptr<TUIO::TuioPublisher> publisher);
+
+    // Each does nothing without a publisher.
+    void touchDown(std::int32_t touchId, float x, float y);
+    void touchMove(std::int32_t touchId, float x, float y);
+    void touchUp(std::int32_t touchId);
+
+private:
+    void addNewCursor(TUIO::TuioPublisher& publisher, std::int32_t touchId, float x, float y);
+
+    std::unique_ptr<TUIO::TuioPublisher> owned_;
+    std::atomic<TUIO::TuioPublisher*> publisher_{nullptr};
+};
+
+// Endpoints by the decimal text of their port.
+using EndpointTable = std::map<std::string, TuioEndpoint>;
+
+// The "%d" key text of a port value.
+std::string endpointKeyText(int port);
+
+}  // namespace vexitra

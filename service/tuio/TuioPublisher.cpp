@@ -1,0 +1,194 @@
+#include "service/tuio/TuioPublisher.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "osc/OscOutboundPacketStream.h"
+
+namespace TUIO {
+
+namespace {
+
+constexpr const char* kCursorProfile = "/tuio/2Dcur";
+constexpr const char* kObjectProfile = "/tuio/2Dobj";
+
+// "#bundle" with its time tag.
+constexpr std::size_t kBundleHeaderSize = 16;
+
+constexpr std::size_t padded4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+// Bytes of a cursor "alive" message with n ids inside a bundle: size prefix,
+// address, type tags (",s" plus one "i" per id and the NUL), "alive", ids.
+constexpr std::size_t aliveMessageSize(std::size_t n) {
+    return 4 + padded4(sizeof("/tuio/2Dcur")) + padded4(3 + n) + padded4(sizeof("alive")) + 4 * n;
+}
+
+static_assert(kBundleHeaderSize + aliveMessageSize(0) + 32 == 76, "empty bundle is 76 bytes");
+
+}  // namespace
+
+std::size_t TuioPublisher::maxAliveIds() {
+    static const std::size_t limit = [] {
+        std::size_t n = 0;
+        while (kBundleHeaderSize + aliveMessageSize(n + 1) + kRoomForSetAndFseq <= kPacketCapacity)
+            ++n;
+        return n;
+    }();
+    return limit;
+}
+
+TuioPublisher::TuioPublisher(std::string host, int port, std::unique_ptr<DatagramSink> sink,
+                             TouchTime currentTime)
+    : host_(std::move(host)), port_(port), sink_(std::move(sink)) {
+    if (!sink_) {
+        std::printf("could not create socket\n");
+        std::fflush(stdout);
+    }
+    // The start frame time holds the uptime's whole seconds as if they were
+    // milliseconds; the keep-alive marks start from its seconds field.
+    frameTime_ = TouchTime::fromMilliseconds(static_cast<std::uint64_t>(
+        currentTime.seconds < 0 ? 0 : currentTime.seconds));
+    cursorKeepAliveMark_ = frameTime_.seconds;
+    objectKeepAliveMark_ = frameTime_.seconds;
+
+    sendEmptyProfile(kCursorProfile);
+    sendEmptyProfile(kObjectProfile);
+}
+
+std::unique_ptr<TuioPublisher> TuioPublisher::create(const std::string& host, int port) {
+    return std::make_unique<TuioPublisher>(host, port, openUdpSink(host, port), TouchTime::now());
+}
+
+TuioPublisher::~TuioPublisher() = default;
+
+void TuioPublisher::beginFrame(TouchTime t) {
+    frameTime_ = t;
+    ++frameNumber_;
+}
+
+TuioCursor* TuioPublisher::addTuioCursor(std::unique_ptr<TuioCursor> cursor) {
+    cursors_.push_back(std::move(cursor));
+    changed_ = true;
+    return cursors_.back().get();
+}
+
+void TuioPublisher::updateTuioCursor(TuioCursor* cursor, float x, float y) {
+    if (cursor == nullptr || cursor->time() == frameTime_) return;
+    cursor->update(x, y, frameTime_);
+    changed_ = true;
+}
+
+void TuioPublisher::removeTuioCursor(TuioCursor* cursor) {
+    auto it = std::find_if(cursors_.begin(), cursors_.end(),
+                           [cursor](const auto& owned) { return owned.get() == cursor; });
+    if (it == cursors_.end()) return;
+    std::unique_ptr<TuioCursor> removed = std::move(*it);
+    cursors_.erase(it);
+    removed->markRemoved(frameTime_);
+    changed_ = true;
+}
+
+void TuioPublisher::stopUntouchedCursors() {
+    for (auto& cursor : cursors_) {
+        if (cursor->time() != frameTime_ && cursor->isMoving()) {
+            cursor->stop(frameTime_);
+            changed_ = true;
+        }
+    }
+}
+
+TuioCursor* TuioPublisher::findCursor(std::int32_t cursorId) const {
+    for (const auto& cursor : cursors_)
+        if (cursor->cursorId() == cursorId) return cursor.get();
+    return nullptr;
+}
+
+void TuioPublisher::commitFrame() {
+    if (changed_) {
+        sendFrameBundles();
+    } else if (cursorKeepAliveMark_ < frameTime_.seconds) {
+        cursorKeepAliveMark_ = frameTime_.seconds;
+        sendCursorKeepAlive();
+    }
+    changed_ = false;
+    if (objectKeepAliveMark_ < frameTime_.seconds) {
+        objectKeepAliveMark_ = frameTime_.seconds;
+        sendEmptyProfile(kObjectProfile);
+    }
+}
+
+// Some 270 live cursors fill a datagram with their "alive" list alone. TUIO
+// has no way to split that list, so the oldest cursors that fit are listed
+// (and only they get "set" messages); the rest are left out of the bundle and
+// the cut is counted. A receiver then sees the newest touches vanish, which
+// beats an unsendable or corrupt packet.
+std::size_t TuioPublisher::aliveCountFor(std::size_t cursors) {
+    const std::size_t limit = maxAliveIds();
+    if (cursors <= limit) return cursors;
+    ++truncatedAliveBundles_;
+    return limit;
+}
+
+void TuioPublisher::startCursorBundle(osc::OutboundPacketStream& stream, std::size_t aliveCount) {
+    stream.Clear();
+    stream << osc::BeginBundleImmediate << osc::BeginMessage(kCursorProfile) << "alive";
+    for (std::size_t i = 0; i < aliveCount; ++i)
+        stream << static_cast<osc::int32>(cursors_[i]->sessionId());
+    stream << osc::EndMessage;
+}
+
+void TuioPublisher::finishAndSend(osc::OutboundPacketStream& stream, const char* profile) {
+    stream << osc::BeginMessage(profile) << "fseq" << static_cast<osc::int32>(frameNumber_)
+           << osc::EndMessage << osc::EndBundle;
+    if (sink_) sink_->send(stream.Data(), stream.Size());
+}
+
+void TuioPublisher::sendFrameBundles() {
+    osc::OutboundPacketStream stream(packet_.data(), packet_.size());
+    try {
+        const std::size_t aliveCount = aliveCountFor(cursors_.size());
+        startCursorBundle(stream, aliveCount);
+        for (std::size_t i = 0; i < aliveCount; ++i) {
+            if (stream.Capacity() - stream.Size() < kRoomForSetAndFseq) {
+                finishAndSend(stream, kCursorProfile);
+                startCursorBundle(stream, aliveCount);
+            }
+            const TuioCursor& cursor = *cursors_[i];
+            if (cursor.time() != frameTime_) continue;
+            stream << osc::BeginMessage(kCursorProfile) << "set"
+                   << static_cast<osc::int32>(cursor.sessionId()) << cursor.x() << cursor.y()
+                   << cursor.xSpeed() << cursor.ySpeed() << cursor.motionAccel()
+                   << osc::EndMessage;
+        }
+        finishAndSend(stream, kCursorProfile);
+    } catch (const std::exception&) {
+        // The sizes above keep every bundle within the buffer; should oscpack
+        // still refuse, the half-built bundle is dropped rather than sent.
+        ++droppedBundles_;
+    }
+}
+
+void TuioPublisher::sendCursorKeepAlive() {
+    osc::OutboundPacketStream stream(packet_.data(), packet_.size());
+    try {
+        startCursorBundle(stream, aliveCountFor(cursors_.size()));
+        finishAndSend(stream, kCursorProfile);
+    } catch (const std::exception&) {
+        ++droppedBundles_;
+    }
+}
+
+void TuioPublisher::sendEmptyProfile(const char* profile) {
+    osc::OutboundPacketStream stream(packet_.data(), packet_.size());
+    try {
+        stream << osc::BeginBundleImmediate << osc::BeginMessage(profile) << "alive"
+               << osc::EndMessage;
+        finishAndSend(stream, profile);
+    } catch (const std::exception&) {
+        ++droppedBundles_;
+    }
+}
+
+}  // namespace TUIO

@@ -1,0 +1,102 @@
+#pragma once
+// Sends the live touch cursors of one TUIO destination as TUIO 1.1 "2Dcur"
+// bundles (plus empty "2Dobj" keep-alives), one OSC bundle per datagram of at
+// most 1500 bytes.
+//
+// Threading: none of its own; every call must come from one thread (the
+// service's main thread). Ownership: the publisher owns its cursors; a cursor
+// pointer handed out stays valid until the cursor is removed.
+//
+// A publisher without a sink keeps all its bookkeeping but sends nothing.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "service/tuio/DatagramSink.h"
+#include "service/tuio/TouchTime.h"
+#include "service/tuio/TuioCursor.h"
+
+namespace osc {
+class OutboundPacketStream;
+}
+
+namespace TUIO {
+
+class TuioPublisher {
+public:
+    static constexpr std::size_t kPacketCapacity = 1500;
+    // Room that a "set" message (56 bytes) plus the closing "fseq" (32 bytes)
+    // need in a bundle.
+    static constexpr std::size_t kRoomForSetAndFseq = 88;
+
+    // Sets up with the given sink and current time, then sends the cursor and
+    // object creation bundles. A null sink prints "could not create socket".
+    TuioPublisher(std::string host, int port, std::unique_ptr<DatagramSink> sink,
+                  TouchTime currentTime);
+    // The real thing: a UDP socket to host:port and the system's time.
+    static std::unique_ptr<TuioPublisher> create(const std::string& host, int port);
+
+    ~TuioPublisher();
+    TuioPublisher(const TuioPublisher&) = delete;
+    TuioPublisher& operator=(const TuioPublisher&) = delete;
+
+    const std::string& host() const { return host_; }
+    int port() const { return port_; }
+    bool hasSocket() const { return sink_ != nullptr; }
+
+    void beginFrame(TouchTime t);
+    // Appends the cursor to the list.
+    TuioCursor* addTuioCursor(std::unique_ptr<TuioCursor> cursor);
+    // Takes (x, y) at the frame time unless the cursor already moved in this frame.
+    void updateTuioCursor(TuioCursor* cursor, float x, float y);
+    // Takes the cursor out of the list and destroys it.
+    void removeTuioCursor(TuioCursor* cursor);
+    // Stops every moving cursor that took no position in this frame.
+    void stopUntouchedCursors();
+    // Sends the frame, or the keep-alives when nothing changed. Never throws.
+    void commitFrame();
+    std::int32_t nextSessionId() { return sessionCounter_++; }
+
+    // First cursor with that id, in list order; null when there is none.
+    TuioCursor* findCursor(std::int32_t cursorId) const;
+    std::size_t cursorCount() const { return cursors_.size(); }
+    TouchTime frameTime() const { return frameTime_; }
+    std::int32_t frameNumber() const { return frameNumber_; }
+
+    // Bundles whose "alive" list had to be cut short to fit one datagram.
+    std::uint64_t truncatedAliveBundles() const { return truncatedAliveBundles_; }
+    // Bundles dropped because they could not be encoded.
+    std::uint64_t droppedBundles() const { return droppedBundles_; }
+
+    // How many session ids an "alive" message may carry so that one "set"
+    // and the closing "fseq" still fit behind it in one datagram.
+    static std::size_t maxAliveIds();
+
+private:
+    void startCursorBundle(osc::OutboundPacketStream& stream, std::size_t aliveCount);
+    void finishAndSend(osc::OutboundPacketStream& stream, const char* profile);
+    void sendFrameBundles();
+    void sendCursorKeepAlive();
+    void sendEmptyProfile(const char* profile);
+    std::size_t aliveCountFor(std::size_t cursors);
+
+    std::string host_;
+    int port_;
+    std::unique_ptr<DatagramSink> sink_;
+    std::array<char, kPacketCapacity> packet_{};
+    std::vector<std::unique_ptr<TuioCursor>> cursors_;
+    TouchTime frameTime_;
+    std::int32_t frameNumber_ = -1;
+    std::int32_t sessionCounter_ = 1;
+    bool changed_ = false;
+    std::int32_t cursorKeepAliveMark_ = 0;
+    std::int32_t objectKeepAliveMark_ = 0;
+    std::uint64_t truncatedAliveBundles_ = 0;
+    std::uint64_t droppedBundles_ = 0;
+};
+
+}  // namespace TUIO

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ServiceTestSupport.h"
+#include "devicelib/DeviceLibrary.h"
+#include "service/TouchService.h"
+
+using servicetest::Capture;
+using servicetest::describeAll;
+using servicetest::fakeLibrary;
+using servicetest::tuioFrame;
+using vexitra::TouchEvent;
+
+namespace {
+
+TouchEvent event(int key, int id, int type, float x = 0.5f, float y = 0.5f, int begin = 0,
+                 int commit = 0) {
+    return TouchEvent{key, id, type, x, y, begin, commit};
+}
+
+class TouchServiceTest : public ::testing::Test {
+protected:
+    struct Created {
+        std::string host;
+        int port;
+    };
+
+    void SetUp() override { fakeLibrary() = {}; }
+
+    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
+    std::shared_ptr<Capture> capture = std::make_shared<Capture>();
+    std::vector<Created> created;
+    // Publishers are created at an uptime of 6000 s, which puts their first
+    // frame time and keep-alive marks at 6 s; frames in second 6 send no keep-alives.
+    std::uint64_t nowMs = 6010;
+    vexitra::TouchService service{
+        library,
+        [this](const std::string& host, int port) {
+            created.push_back({host, port});
+            return servicetest::capturingPublisher(capture, 6000000, host, port);
+        },
+        [this] { return TUIO::TouchTime::fromMilliseconds(nowMs); }};
+
+    // Enumerates and starts the publishers; answers the console output.
+    std::string start() {
+        testing::internal::CaptureStdout();
+        service.enumerateEndpoints();
+        service.startPublishers();
+        capture->datagrams.clear();
+        return testing::internal::GetCapturedStdout();
+    }
+    void deliver(const TouchEvent& e) {
+        service.onTuioTouch(e);
+        while (service.pollOnce()) {
+        }
+    }
+};
+
+TEST_F(TouchServiceTest, SharedPortGoesToTheLowerDeviceIndex) {
+    fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 3333, "10.0.0.2"),
+                            tuioFrame(1, 3334, "10.0.0.3")};
+    EXPECT_EQ(start(),
+              "[Service] link_Device_count = 3 \n"
+              "tuio_server start 10.0.0.1 3333\n"
+              "tuio_server start 10.0.0.3 3334\n");
+    EXPECT_EQ(fakeLibrary().hostConfigCalls, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(service.endpoints()->size(), 2u);
+    EXPECT_EQ(service.endpoints()->at("3333").host, "10.0.0.1");
+}
+
+TEST_F(TouchServiceTest, FramesWithTuioOffOrUnfilledRecordsClaimNoPort) {
+    servicetest::FakeFrame unfilled = tuioFrame(1, 4000, "10.0.0.9");
+    unfilled.filled = false;
+    fakeLibrary().frames = {tuioFrame(0, 3333, "10.0.0.1"), tuioFrame(2, 3333, "10.0.0.2"),
+                            tuioFrame(-1, 5000, "10.0.0.3"), unfilled};
+    EXPECT_EQ(start(),
+              "[Service] link_Device_count = 4 \n"
+              "tuio_server start 10.0.0.2 3333\n");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].host, "10.0.0.2");
+}
+
+TEST_F(TouchServiceTest, HighPortIsKeyedPrintedAndRoutedUnsigned) {
+    fakeLibrary().frames = {tuioFrame(1, 40000, "127.0.0.1")};
+    EXPECT_EQ(start(), "[Service] link_Device_count = 1 \ntuio_server start 127.0.0.1 40000\n");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].port, 40000);
+    ASSERT_NE(service.endpoints()->find("40000"), service.endpoints()->end());
+    deliver(event(40000, 1, 2, 0.5f, 0.5f, 1, 1));
+    EXPECT_EQ(describeAll(capture->datagrams),
+              std::vector<std::string>{"/tuio/2Dcur alive 1 | /tuio/2Dcur fseq 0"});
+}
+
+TEST_F(TouchServiceTest, NoDevicesLeavesAnEmptyTable) {
+    EXPECT_EQ(start(), "[Service] link_Device_count = 0 \n");
+    EXPECT_TRUE(service.endpoints()->empty());
+    service.onTuioTouch(event(3333, 1, 2, 0.5f, 0.5f, 1, 1));
+    EXPECT_FALSE(service.pollOnce());
+}
+
+TEST_F(TouchServiceTest, EventsBeforeTheTableIsCompleteAreDropped) {
+    fakeLibrary().frames = {tuioFrame(1, 3333, "127.0.0.1")};
+    service.onTuioTouch(event(3333, 1, 2));
+    EXPECT_TRUE(service.ring().empty());
+    testing::internal::CaptureStdout();
+    service.enumerateEndpoints();
+    testing::internal::GetCapturedStdout();
+    service.onTuioTouch(event(3333, 1, 2));  // table there, publisher not yet
+    EXPECT_TRUE(service.ring().empty());
+}
+
+TEST_F(TouchServiceTest, OneEventOpensTouchesAndCommitsInThatOrder) {
+    fakeLibrary().frames = {tuioFrame(1, 3333, "127.0.0.1")};
+    start();
+    deliver(event(3333, 11, 2, 0.2f, 0.3f, 1, 0));
+    deliver(event(3333, 11, 3, 0.4f, 0.3f, 1, 1));
+    // The move happened after the frame had opened (so it took the frame
+    // time and got a set) and before the commit (so the set went out).
+    const auto sent = describeAll(capture->datagrams);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].rfind("/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.4 0.3 ", 0), 0u) << sent[0];
+    EXPECT_NE(sent[0].find(" | /tuio/2Dcur fseq 1"), std::string::npos) << sent[0];
+}
+
+TEST_F(TouchServiceTest, DropsOnlyEventsWithBothTouchIdAndTypeZero) {
+    fakeLibrary().frames = {tuioFrame(1, 3333, "127.0.0.1")};
+    start();
+    struct Case {
+        TouchEvent e;
+        int frameNumber;  // the publisher's after the event
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {event(3333, 0, 0, 0.5f, 0.5f, 1, 1), -1, {}},
+        // Type 7 only opens and commits the frame; nothing changed, nothing due.
+        {event(3333, 7, 7, 0.5f, 0.5f, 1, 1), 0, {}},
+        {event(3333, 0, 2, 0.5f, 0.5f, 1, 1), 1, {"/tuio/2Dcur alive 1 | /tuio/2Dcur fseq 1"}},
+        {event(9999, 5, 2, 0.5f, 0.5f, 1, 1), 1, {}},
+        {event(3333, 5, 7, 0.5f, 0.5f, 0, 0), 1, {}},
+    };
+    const TUIO::TuioPublisher& publisher = *service.endpoints()->at("3333").publisher();
+    for (const auto& c : cases) {
+        capture->datagrams.clear();
+        deliver(c.e);
+        EXPECT_EQ(describeAll(capture->datagrams), c.sent)
+            << "key " << c.e.endpointKey << " id " << c.e.touchId << " type " << c.e.eventType;
+        EXPECT_EQ(publisher.frameNumber(), c.frameNumber);
+    }
+    EXPECT_EQ(publisher.cursorCount(), 1u);
+}
+
+TEST_F(TouchServiceTest, ConcurrentCallbacksAreSerialisedIntoTheRing) {
+    fakeLibrary().frames = {tuioFrame(1, 3333, "127.0.0.1")};
+    start();
+    constexpr int kPerThread = 5000;
+    std::atomic<bool> stop{false};
+    std::uint64_t taken = 0;
+    std::thread reader([&] {
+        TouchEvent e;
+        while (!stop.load()) {
+            if (service.ring().pop(e)) ++taken;
+        }
+        while (!service.ring().empty())
+            if (service.ring().pop(e)) ++taken;
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 1; i <= kPerThread; ++i) service.onTuioTouch(event(3333, t * kPerThread + i, 3));
+        });
+    for (auto& w : writers) w.join();
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(taken + service.ring().droppedCount(), 3u * kPerThread);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ServiceTestSupport.h"
+#include "service/TuioEndpoint.h"
+#include "service/tuio/TuioPublisher.h"
+
+using servicetest::Capture;
+using servicetest::Datagram;
+using servicetest::describe;
+using servicetest::describeAll;
+using TUIO::TouchTime;
+
+namespace {
+
+// An OSC byte image written out by hand, independent of oscpack.
+class OscBytes {
+public:
+    OscBytes& text(const std::string& s) {
+        for (char c : s) bytes.push_back(static_cast<unsigned char>(c));
+        do bytes.push_back(0); while (bytes.size() % 4 != 0);
+        return *this;
+    }
+    OscBytes& int32(std::int32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<unsigned char>((static_cast<std::uint32_t>(v) >> shift) & 0xFF));
+        return *this;
+    }
+    Datagram bytes;
+};
+
+Datagram message(const std::string& address, const std::string& tags, const std::string& command,
+                 const std::vector<std::int32_t>& ints) {
+    OscBytes body;
+    body.text(address).text(tags).text(command);
+    for (auto v : ints) body.int32(v);
+    OscBytes sized;
+    sized.int32(static_cast<std::int32_t>(body.bytes.size()));
+    sized.bytes.insert(sized.bytes.end(), body.bytes.begin(), body.bytes.end());
+    return sized.bytes;
+}
+
+Datagram bundle(const std::vector<Datagram>& messages) {
+    OscBytes b;
+    b.text("#bundle").int32(0).int32(1);  // time tag 1: immediately
+    for (const auto& m : messages) b.bytes.insert(b.bytes.end(), m.begin(), m.end());
+    return b.bytes;
+}
+
+TouchTime at(std::uint64_t ms) { return TouchTime::fromMilliseconds(ms); }
+
+class PublisherTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Capture> capture = std::make_shared<Capture>();
+    std::unique_ptr<TUIO::TuioPublisher> publisher = servicetest::capturingPublisher(capture);
+    vexitra::TuioEndpoint endpoint{"127.0.0.1", 3333};
+
+    void SetUp() override {
+        endpoint.attachPublisher(std::move(publisher));
+        capture->datagrams.clear();
+    }
+    TUIO::TuioPublisher& pub() { return *endpoint.publisher(); }
+
+    // Opens a frame at t, runs the actions, commits; answers the datagrams sent.
+    template <typename Actions>
+    std::vector<std::string> frame(std::uint64_t ms, Actions actions) {
+        capture->datagrams.clear();
+        pub().beginFrame(at(ms));
+        actions();
+        pub().stopUntouchedCursors();
+        pub().commitFrame();
+        return describeAll(capture->datagrams);
+    }
+    std::vector<std::size_t> sizes() const {
+        std::vector<std::size_t> out;
+        for (const auto& d : capture->datagrams) out.push_back(d.size());
+        return out;
+    }
+};
+
+TEST(PublisherCreation, SendsEmptyCursorThenObjectBundleByteExact) {
+    auto capture = std::make_shared<Capture>();
+    auto publisher = servicetest::capturingPublisher(capture);
+    ASSERT_EQ(capture->datagrams.size(), 2u);
+    for (const char* profile : {"/tuio/2Dcur", "/tuio/2Dobj"}) {
+        const Datagram expected = bundle({message(profile, ",s", "alive", {}),
+                                          message(profile, ",si", "fseq", {-1})});
+        EXPECT_EQ(expected.size(), 76u);
+        const std::size_t which = std::strcmp(profile, "/tuio/2Dcur") == 0 ? 0 : 1;
+        EXPECT_EQ(capture->datagrams[which], expected) << profile;
+    }
+    EXPECT_EQ(publisher->frameNumber(), -1);
+}
+
+TEST(PublisherCreation, UnresolvableHostPrintsAndSendsNothingButKeepsBookkeeping) {
+    testing::internal::CaptureStdout();
+    auto publisher = TUIO::TuioPublisher::create("no-such-host.invalid", 3333);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "could not create socket\n");
+    EXPECT_FALSE(publisher->hasSocket());
+
+    vexitra::TuioEndpoint endpoint("no-such-host.invalid", 3333);
+    endpoint.attachPublisher(std::move(publisher));
+    endpoint.publisher()->beginFrame(at(7000));
+    endpoint.touchDown(5, 0.1f, 0.2f);
+    endpoint.publisher()->commitFrame();
+    EXPECT_EQ(endpoint.publisher()->cursorCount(), 1u);
+    EXPECT_EQ(endpoint.publisher()->frameNumber(), 0);
+}
+
+TEST_F(PublisherTest, FirstFrameIsZeroAndCommitWithoutBeginReusesMinusOne) {
+    endpoint.touchDown(9, 0.5f, 0.5f);
+    pub().commitFrame();
+    ASSERT_EQ(capture->datagrams.size(), 1u);
+    EXPECT_EQ(describe(capture->datagrams[0]), "/tuio/2Dcur alive 1 | /tuio/2Dcur fseq -1");
+
+    auto sent = frame(6000, [&] { endpoint.touchMove(9, 0.6f, 0.5f); });
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent[0].find("fseq 0"), std::string::npos) << sent[0];
+}
+
+TEST_F(PublisherTest, NewCursorIsAliveAtOnceButSetOnlyAfterItsFirstMove) {
+    auto sent = frame(6000, [&] { endpoint.touchDown(3, 0.25f, 0.75f); });
+    EXPECT_EQ(sent[0], "/tuio/2Dcur alive 1 | /tuio/2Dcur fseq 0");
+
+    sent = frame(6010, [&] { endpoint.touchMove(3, 0.5f, 0.75f); });
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("/tuio/2Dcur set 1 0.5 0.75"), std::string::npos) << sent[0];
+    // The first speeds are taken against time zero, i.e. the whole uptime.
+    EXPECT_NEAR(endpoint.publisher()->findCursor(3)->xSpeed(), 0.25f / 6.01f, 1e-6);
+    EXPECT_EQ(sizes(), std::vector<std::size_t>{136});
+}
+
+TEST_F(PublisherTest, MovingCursorLeftAloneStopsWithNegativeThenZeroAcceleration) {
+    frame(6000, [&] { endpoint.touchDown(1, 0.1f, 0.1f); });
+    frame(6100, [&] { endpoint.touchMove(1, 0.2f, 0.1f); });
+    frame(6200, [&] { endpoint.touchMove(1, 0.3f, 0.1f); });
+    const TUIO::TuioCursor* cursor = pub().findCursor(1);
+    EXPECT_NEAR(cursor->xSpeed(), 1.0f, 1e-4);  // 0.1 in 0.1 s
+    EXPECT_TRUE(cursor->isMoving());
+
+    auto sent = frame(6300, [] {});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(cursor->xSpeed(), 0.0f);
+    EXPECT_LT(cursor->motionAccel(), 0.0f);
+    EXPECT_NE(sent[0].find("set 1 0.3 0.1 0 0 -"), std::string::npos) << sent[0];
+
+    sent = frame(6400, [] {});
+    EXPECT_NE(sent[0].find("set 1 0.3 0.1 0 0 0"), std::string::npos) << sent[0];
+
+    // No longer moving: nothing changed, and no keep-alive is due within the second.
+    sent = frame(6500, [] {});
+    EXPECT_TRUE(sent.empty()) << sent[0];
+}
+
+TEST_F(PublisherTest, OnlyTheFirstMoveOfAFrameIsTaken) {
+    frame(6000, [&] { endpoint.touchDown(1, 0.1f, 0.1f); });
+    auto sent = frame(6100, [&] {
+        endpoint.touchMove(1, 0.2f, 0.2f);
+        endpoint.touchMove(1, 0.9f, 0.9f);
+    });
+    EXPECT_NE(sent[0].find("set 1 0.2 0.2"), std::string::npos) << sent[0];
+}
+
+TEST_F(PublisherTest, TapIsAliveButNeverSetAndSessionIdsAreNeverReused) {
+    std::vector<std::string> all;
+    auto keep = [&](const std::vector<std::string>& sent) { all.insert(all.end(), sent.begin(), sent.end()); };
+    keep(frame(6000, [&] { endpoint.touchDown(4, 0.5f, 0.5f); }));
+    keep(frame(6010, [&] { endpoint.touchUp(4); }));
+    keep(frame(6020, [&] { endpoint.touchDown(4, 0.5f, 0.5f); }));
+    keep(frame(6030, [&] { endpoint.touchDown(4, 0.1f, 0.1f); }));  // known id: no effect
+    keep(frame(6040, [&] { endpoint.touchUp(77); }));                // unknown id: no effect
+    keep(frame(6050, [&] { endpoint.touchMove(8, 0.3f, 0.3f); }));   // move creates a cursor
+
+    EXPECT_EQ(all[0], "/tuio/2Dcur alive 1 | /tuio/2Dcur fseq 0");
+    EXPECT_EQ(all[1], "/tuio/2Dcur alive | /tuio/2Dcur fseq 1");
+    EXPECT_EQ(all[2], "/tuio/2Dcur alive 2 | /tuio/2Dcur fseq 2");
+    EXPECT_EQ(all.size(), 4u);  // frames 3 and 4 changed nothing within the second
+    EXPECT_EQ(all[3], "/tuio/2Dcur alive 2 3 | /tuio/2Dcur fseq 5");
+    for (const auto& line : all) EXPECT_EQ(line.find("set"), std::string::npos) << line;
+}
+
+TEST_F(PublisherTest, FrameSizesFollowTheNumberOfUpdatedCursors) {
+    struct Case {
+        int cursors;
+        std::vector<std::size_t> sizes;
+    };
+    const Case cases[] = {{0, {}}, {1, {136}}, {10, {688}}, {23, {1480}}, {24, {1484, 252}}};
+    for (const auto& c : cases) {
+        auto capture2 = std::make_shared<Capture>();
+        vexitra::TuioEndpoint ep("127.0.0.1", 3333);
+        ep.attachPublisher(servicetest::capturingPublisher(capture2));
+        ep.publisher()->beginFrame(at(6000));
+        for (int id = 1; id <= c.cursors; ++id) ep.touchDown(id, 0.5f, 0.5f);
+        ep.publisher()->commitFrame();
+        capture2->datagrams.clear();
+        ep.publisher()->beginFrame(at(6010));
+        for (int id = 1; id <= c.cursors; ++id) ep.touchMove(id, 0.01f * id, 0.5f);
+        ep.publisher()->stopUntouchedCursors();
+        ep.publisher()->commitFrame();
+        std::vector<std::size_t> got;
+        for (const auto& d : capture2->datagrams) got.push_back(d.size());
+        // No cursor moved: nothing changed and no keep-alive is due yet.
+        EXPECT_EQ(got, c.sizes) << c.cursors << " cursors";
+    }
+}
+
+TEST_F(PublisherTest, TwentyFourCursorsSplitIntoTwoBundlesWithFullAliveAndSameFseq) {
+    frame(6000, [&] { for (int id = 1; id <= 24; ++id) endpoint.touchDown(id, 0.5f, 0.5f); });
+    auto sent = frame(6010, [&] { for (int id = 1; id <= 24; ++id) endpoint.touchMove(id, 0.2f, 0.5f); });
+    ASSERT_EQ(sent.size(), 2u);
+    std::string alive = "/tuio/2Dcur alive";
+    for (int s = 1; s <= 24; ++s) alive += " " + std::to_string(s);
+    for (const auto& line : sent) {
+        EXPECT_EQ(line.rfind(alive + " | ", 0), 0u) << line;
+        EXPECT_NE(line.find("fseq 1"), std::string::npos);
+    }
+    EXPECT_EQ(sent[0].find("set 24 "), std::string::npos);
+    EXPECT_NE(sent[0].find("set 23 "), std::string::npos);
+    EXPECT_NE(sent[1].find("set 24 "), std::string::npos);
+}
+
+TEST_F(PublisherTest, KeepAlivesOncePerSecondOfFrameTime) {
+    // Created at an uptime of 6000 s: the frame time starts at 6 s and so do the marks.
+    frame(6000, [&] { endpoint.touchDown(1, 0.5f, 0.5f); });
+    capture->datagrams.clear();
+    struct Step {
+        std::uint64_t ms;
+        std::vector<std::string> sent;
+    };
+    const std::string cursorKeepAlive = "/tuio/2Dcur alive 1 | /tuio/2Dcur fseq ";
+    const Step steps[] = {
+        {6500, {}},
+        {7000, {cursorKeepAlive + "2", "/tuio/2Dobj alive | /tuio/2Dobj fseq 2"}},
+        {7200, {}},
+        {7999, {}},
+        {9500, {cursorKeepAlive + "5", "/tuio/2Dobj alive | /tuio/2Dobj fseq 5"}},
+    };
+    for (const auto& step : steps) EXPECT_EQ(frame(step.ms, [] {}), step.sent) << step.ms;
+}
+
+TEST_F(PublisherTest, FrameBundleDoesNotMoveTheCursorKeepAliveMark) {
+    frame(6000, [&] { endpoint.touchDown(1, 0.5f, 0.5f); });
+    auto sent = frame(7000, [&] { endpoint.touchDown(2, 0.5f, 0.5f); });
+    EXPECT_EQ(sent, (std::vector<std::string>{"/tuio/2Dcur alive 1 2 | /tuio/2Dcur fseq 1",
+                                              "/tuio/2Dobj alive | /tuio/2Dobj fseq 1"}));
+    // The frame bundle in second 7 left the cursor mark at 6, so the next
+    // unchanged frame of second 7 still sends a cursor keep-alive.
+    sent = frame(7500, [] {});
+    EXPECT_EQ(sent, std::vector<std::string>{"/tuio/2Dcur alive 1 2 | /tuio/2Dcur fseq 2"});
+}
+
+TEST_F(PublisherTest, AliveListTooLongForOneDatagramIsCutToWhatFits) {
+    const int many = 320;
+    frame(6000, [&] { for (int id = 1; id <= many; ++id) endpoint.touchDown(id, 0.5f, 0.5f); });
+    std::vector<std::string> sent;
+    ASSERT_NO_THROW(sent = frame(6010, [&] {
+        for (int id = 1; id <= many; ++id) endpoint.touchMove(id, 0.3f, 0.5f);
+    }));
+    ASSERT_FALSE(sent.empty());
+    const std::size_t limit = TUIO::TuioPublisher::maxAliveIds();
+    EXPECT_GT(limit, 250u);
+    EXPECT_LT(limit, static_cast<std::size_t>(many));
+    for (std::size_t i = 0; i < capture->datagrams.size(); ++i) {
+        EXPECT_LE(capture->datagrams[i].size(), 1500u);
+        // Every bundle decodes and carries the cut list and the frame number.
+        const std::string& line = sent[i];
+        EXPECT_NE(line.find(" " + std::to_string(limit) + " |"), std::string::npos);
+        EXPECT_EQ(line.find(" " + std::to_string(limit + 1) + " "), std::string::npos);
+        EXPECT_NE(line.find("fseq 1"), std::string::npos);
+    }
+    // Each bundle has room for at least one set, so every listed cursor got one.
+    std::size_t sets = 0;
+    for (const auto& line : sent)
+        for (std::size_t at = line.find("set "); at != std::string::npos; at = line.find("set ", at + 1)) ++sets;
+    EXPECT_EQ(sets, limit);
+    EXPECT_GT(pub().truncatedAliveBundles(), 0u);
+    EXPECT_EQ(pub().droppedBundles(), 0u);
+    EXPECT_EQ(pub().cursorCount(), static_cast<std::size_t>(many));
+}
+
+TEST(TouchTimeTest, SplitsDifferencesAndConvertsAtMillisecondResolution) {
+    EXPECT_EQ(at(1234).seconds, 1);
+    EXPECT_EQ(at(1234).microseconds, 234000);
+    const TouchTime d = at(2100) - at(1900);
+    EXPECT_EQ(d.seconds, 0);
+    EXPECT_EQ(d.microseconds, 200000);
+    EXPECT_FLOAT_EQ(d.totalSeconds(), 0.2f);
+    TouchTime fine{0, 1999};  // microseconds below a millisecond are truncated
+    EXPECT_FLOAT_EQ(fine.totalSeconds(), 0.001f);
+}
+
+TEST(TouchTimeTest, LongUptimesNeitherWrapNorOverflow) {
+    const std::uint64_t fiftyDaysMs = 50ull * 24 * 3600 * 1000;  // beyond 2^32 ms
+    const TouchTime t = at(fiftyDaysMs + 250);
+    EXPECT_EQ(t.seconds, 50 * 24 * 3600);
+    EXPECT_EQ(t.microseconds, 250000);
+    // Seconds times 1000 exceeds int32 here; the conversion must not overflow.
+    EXPECT_NEAR((t - TouchTime{}).totalSeconds(), 50.0f * 24 * 3600, 1.0f);
+}
+
+TEST(TuioContainerTest, ClockJumpingBackGivesZeroSpeedsNotInfinities) {
+    TUIO::TuioCursor cursor(1, 1, 0.5f, 0.5f, at(10000));
+    cursor.update(0.6f, 0.5f, at(9000));
+    EXPECT_EQ(cursor.xSpeed(), 0.0f);
+    EXPECT_EQ(cursor.motionAccel(), 0.0f);
+    EXPECT_FALSE(cursor.isMoving());
+}
+
+}  // namespace
