@@ -57,6 +57,9 @@ public:
     virtual void endDialog(int result) = 0;
     virtual void exitProcess(int code) = 0;       // ends the program at once
     virtual void appendSystemMenuItem(int command, const std::string& text) = 0;  // with separator
+    // Big and small window icons from the program's icon resource. Hosts
+    // without icons may ignore it.
+    virtual void setWindowIcon(int /*iconId*/) {}
     virtual void showMaximized() = 0;
     // Places the window in desktop pixels; topMost keeps it above others.
     virtual void placeWindow(int x, int y, int width, int height, bool topMost) = 0;
@@ -113,6 +116,12 @@ public:
                                 std::string& path) = 0;
     virtual bool saveFileDialog(const std::string& filter, const std::string& defaultExt,
                                 std::string& path) = 0;
+    // saveFileDialog with a title of its own on the dialog. Hosts that show
+    // no titles (a test's fake host) answer as the untitled dialog would.
+    virtual bool saveFileDialogTitled(const std::string& /*title*/, const std::string& filter,
+                                      const std::string& defaultExt, std::string& path) {
+        return saveFileDialog(filter, defaultExt, path);
+    }
     virtual void setTimer(int id, unsigned milliseconds) = 0;
     virtual void killTimer(int id) = 0;
     // Blocks the dialog's thread; messages sent from this thread still arrive.

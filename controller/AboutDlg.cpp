@@ -1,0 +1,5 @@
+#include "controller/AboutDlg.h"
+
+#include "controller/resource.h"
+
+CAboutDlg::CAboutDlg() : platform::Dialog(IDD_ABOUTBOX) {}

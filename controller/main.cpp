@@ -1,0 +1,6 @@
+#include "controller/VexitraControllerDlg.h"
+
+int main() {
+    CVexitraControllerDlg dlg;
+    return platform::runDialogApplication(dlg);
+}
