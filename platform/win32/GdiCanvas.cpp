@@ -1,0 +1,175 @@
+#include "platform/win32/GdiCanvas.h"
+
+#include <cstdio>
+
+namespace platform::win32 {
+
+GdiCanvas::GdiCanvas(HDC dc) : dc_(dc) {}
+
+GdiCanvas::~GdiCanvas() { restoreOriginals(); }
+
+void GdiCanvas::restoreOriginals() {
+    // Put back what the DC held when we first replaced it, so the objects we
+    // made are no longer selected when their owners delete them.
+    if (!dc_) return;
+    if (originalPen_) SelectObject(dc_, originalPen_);
+    if (originalBrush_) SelectObject(dc_, originalBrush_);
+    if (originalFont_) SelectObject(dc_, originalFont_);
+    originalPen_ = originalBrush_ = originalFont_ = nullptr;
+}
+
+void GdiCanvas::selectPen(GdiObject pen) {
+    HGDIOBJ handle = pen.get() ? pen.get() : GetStockObject(NULL_PEN);
+    HGDIOBJ previous = SelectObject(dc_, handle);
+    if (!originalPen_) originalPen_ = previous;
+    pen_ = std::move(pen);  // frees the pen we made before, now deselected
+}
+
+void GdiCanvas::selectBrush(GdiObject brush) {
+    HGDIOBJ handle = brush.get() ? brush.get() : GetStockObject(NULL_BRUSH);
+    HGDIOBJ previous = SelectObject(dc_, handle);
+    if (!originalBrush_) originalBrush_ = previous;
+    brush_ = std::move(brush);
+}
+
+void GdiCanvas::setPen(Color color, int width) {
+    GdiObject pen(CreatePen(PS_SOLID, width, toColorRef(color)));
+    if (!pen.get()) {
+        std::printf("[Gdi] CreatePen failed (error %lu)\n", GetLastError());
+        std::fflush(stdout);
+        return;
+    }
+    selectPen(std::move(pen));
+}
+
+void GdiCanvas::setNullPen() { selectPen(GdiObject()); }
+
+void GdiCanvas::setBrush(Color color) {
+    GdiObject brush(CreateSolidBrush(toColorRef(color)));
+    if (!brush.get()) {
+        std::printf("[Gdi] CreateSolidBrush failed (error %lu)\n", GetLastError());
+        std::fflush(stdout);
+        return;
+    }
+    selectBrush(std::move(brush));
+}
+
+void GdiCanvas::setStockBrush(StockBrush brush) {
+    // Stock objects are never deleted, so the owned slot is emptied after
+    // selecting it rather than taking the stock handle.
+    int stock = LTGRAY_BRUSH;
+    switch (brush) {
+    case StockBrush::LightGray:
+        stock = LTGRAY_BRUSH;
+        break;
+    }
+    HGDIOBJ previous = SelectObject(dc_, GetStockObject(stock));
+    if (!originalBrush_) originalBrush_ = previous;
+    brush_.reset();
+}
+
+void GdiCanvas::setNullBrush() { selectBrush(GdiObject()); }
+
+void GdiCanvas::setFont(const std::string& face, int pointSize, bool bold) {
+    int height = -MulDiv(pointSize, GetDeviceCaps(dc_, LOGPIXELSY), 72);
+    GdiObject font(CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+    if (!font.get()) {
+        std::printf("[Gdi] CreateFont \"%s\" failed (error %lu)\n", face.c_str(), GetLastError());
+        std::fflush(stdout);
+        return;
+    }
+    HGDIOBJ previous = SelectObject(dc_, font.get());
+    if (!originalFont_) originalFont_ = previous;
+    font_ = std::move(font);
+}
+
+void GdiCanvas::setTextColor(Color color) { SetTextColor(dc_, toColorRef(color)); }
+
+void GdiCanvas::setTextBackground(Color color, bool opaque) {
+    SetBkColor(dc_, toColorRef(color));
+    SetBkMode(dc_, opaque ? OPAQUE : TRANSPARENT);
+}
+
+void GdiCanvas::line(int x1, int y1, int x2, int y2) {
+    MoveToEx(dc_, x1, y1, nullptr);
+    LineTo(dc_, x2, y2);
+}
+
+void GdiCanvas::ellipse(const Rect& b) { Ellipse(dc_, b.left, b.top, b.right, b.bottom); }
+
+void GdiCanvas::rectangle(const Rect& b) { Rectangle(dc_, b.left, b.top, b.right, b.bottom); }
+
+void GdiCanvas::fillRect(const Rect& b, Color color) {
+    RECT r{b.left, b.top, b.right, b.bottom};
+    GdiObject brush(CreateSolidBrush(toColorRef(color)));
+    if (brush.get()) FillRect(dc_, &r, static_cast<HBRUSH>(brush.get()));
+}
+
+void GdiCanvas::text(int x, int y, const std::string& s, TextAlign align) {
+    UINT flags = TA_TOP | TA_NOUPDATECP;
+    switch (align) {
+    case TextAlign::Left:
+        flags |= TA_LEFT;
+        break;
+    case TextAlign::Center:
+        flags |= TA_CENTER;
+        break;
+    case TextAlign::Right:
+        flags |= TA_RIGHT;
+        break;
+    }
+    UINT previous = SetTextAlign(dc_, flags);
+    TextOutA(dc_, x, y, s.c_str(), static_cast<int>(s.size()));
+    SetTextAlign(dc_, previous);
+}
+
+Size GdiCanvas::textExtent(const std::string& s) {
+    SIZE size{0, 0};
+    GetTextExtentPoint32A(dc_, s.c_str(), static_cast<int>(s.size()), &size);
+    return Size{static_cast<int>(size.cx), static_cast<int>(size.cy)};
+}
+
+std::unique_ptr<Canvas> GdiCanvas::createBuffer(int width, int height) {
+    return std::make_unique<GdiBufferCanvas>(dc_, width, height);
+}
+
+void GdiCanvas::blit(int x, int y, int width, int height, Canvas& source, int sourceX,
+                     int sourceY) {
+    // Only GDI canvases exist in a Win32 program; anything else has no DC.
+    auto* gdiSource = dynamic_cast<GdiCanvas*>(&source);
+    if (!gdiSource || !gdiSource->dc()) return;
+    if (!BitBlt(dc_, x, y, width, height, gdiSource->dc(), sourceX, sourceY, SRCCOPY)) {
+        std::printf("[Gdi] BitBlt failed (error %lu)\n", GetLastError());
+        std::fflush(stdout);
+    }
+}
+
+MemoryDc::MemoryDc(HDC compatibleWith, int width, int height) {
+    dc_ = CreateCompatibleDC(compatibleWith);
+    if (!dc_) {
+        std::printf("[Gdi] CreateCompatibleDC failed (error %lu)\n", GetLastError());
+        std::fflush(stdout);
+        return;
+    }
+    // A bitmap compatible with the memory DC alone would be monochrome; it
+    // must match the DC the buffer is copied to.
+    bitmap_ = GdiObject(CreateCompatibleBitmap(compatibleWith, width > 0 ? width : 1,
+                                               height > 0 ? height : 1));
+    if (!bitmap_.get()) {
+        std::printf("[Gdi] CreateCompatibleBitmap %dx%d failed (error %lu)\n", width, height,
+                    GetLastError());
+        std::fflush(stdout);
+        return;
+    }
+    originalBitmap_ = SelectObject(dc_, bitmap_.get());
+}
+
+MemoryDc::~MemoryDc() {
+    if (!dc_) return;
+    if (originalBitmap_) SelectObject(dc_, originalBitmap_);
+    DeleteDC(dc_);
+}
+
+}  // namespace platform::win32

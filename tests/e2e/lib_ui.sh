@@ -1,0 +1,153 @@
+# Helpers for end-to-end scripts that drive the Windows programs under Wine.
+# Source it after the runner has exported DISPLAY, WINEPREFIX, WIN_BIN and
+# TEST_TMP:
+#
+#   . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
+#   start_program dialogdemo.exe          # PROGRAM_PID, output in $TEST_TMP/dialogdemo.out
+#   ui wait "Vexitra Dialog Demo" 20000
+#   ui click "Vexitra Dialog Demo" 1005
+#   expect_eq "box=1" "$(ui text "Vexitra Dialog Demo" 1004)"
+#
+# Sourcing installs an EXIT trap that stops every program started here. A
+# script that needs its own trap calls ui_cleanup from it.
+#
+# WINE names the loader (default "wine"); UI_TIMEOUT bounds one driver call
+# in seconds (default 60), over and above the driver's own waits.
+
+WINE=${WINE:-wine}
+UI_TIMEOUT=${UI_TIMEOUT:-60}
+UI_STARTED_PIDS=()
+
+# Runs the UI driver; its output without the console's carriage returns.
+# Returns the driver's exit code (0 done, 1 failed, 2 a wait ran out; 124
+# when the call itself hung past UI_TIMEOUT).
+ui() {
+    local output rc
+    output=$(timeout "$UI_TIMEOUT" "$WINE" "$WIN_BIN/uidriver.exe" "$@" 2> "$TEST_TMP/.ui.err")
+    rc=$?
+    output=${output//$'\r'/}
+    [ -n "$output" ] && printf '%s\n' "$output"
+    if [ $rc -ne 0 ]; then
+        echo "ui $*: exit $rc $(tr -d '\r' < "$TEST_TMP/.ui.err")" >&2
+    fi
+    return $rc
+}
+
+# Skips the script (exit 77) when this host cannot run the Windows build at
+# all, for instance 32-bit programs on a kernel without 32-bit support; the
+# reason goes to the log instead of a row of failures.
+ui_require_wine() {
+    local rc
+    timeout "$UI_TIMEOUT" "$WINE" "$WIN_BIN/uidriver.exe" help > "$TEST_TMP/.ui.probe" 2>&1
+    rc=$?
+    if [ $rc -ne 0 ]; then
+        echo "SKIP: $WINE cannot run $WIN_BIN/uidriver.exe (exit $rc):" \
+            "$(head -c 300 "$TEST_TMP/.ui.probe")"
+        exit 77
+    fi
+}
+
+# Starts a program from WIN_BIN in the background. Its standard output goes
+# to $TEST_TMP/<name>.out and its errors to <name>.err (name = exe without
+# .exe). Sets PROGRAM_PID: the wine loader execs into the Windows process,
+# so this PID is the program itself and killing it ends only this program.
+start_program() {
+    local exe=$1
+    shift
+    local name=${exe%.exe}
+    "$WINE" "$WIN_BIN/$exe" "$@" > "$TEST_TMP/$name.out" 2> "$TEST_TMP/$name.err" &
+    PROGRAM_PID=$!
+    UI_STARTED_PIDS+=("$PROGRAM_PID")
+}
+
+# Waits up to <seconds> for a started program to end; returns its exit code,
+# or 124 when it is still running.
+wait_program_exit() {
+    local pid=$1 seconds=${2:-10} waited=0
+    while kill -0 "$pid" 2> /dev/null; do
+        if [ "$waited" -ge $((seconds * 10)) ]; then
+            return 124
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$pid" 2> /dev/null
+}
+
+# Ends one started program: politely first, then for good.
+stop_program() {
+    local pid=$1
+    kill -0 "$pid" 2> /dev/null || return 0
+    kill "$pid" 2> /dev/null
+    wait_program_exit "$pid" 5 > /dev/null 2>&1 && return 0
+    kill -9 "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+    return 0
+}
+
+ui_cleanup() {
+    local pid
+    for pid in "${UI_STARTED_PIDS[@]}"; do
+        stop_program "$pid"
+    done
+    UI_STARTED_PIDS=()
+}
+trap ui_cleanup EXIT
+
+# Saves the whole screen as $TEST_TMP/<name>.png, and a copy into
+# SCREENSHOT_DIR when that is set.
+screenshot() {
+    local name=$1
+    import -window root "$TEST_TMP/$name.png" || return 1
+    if [ -n "${SCREENSHOT_DIR:-}" ]; then
+        mkdir -p "$SCREENSHOT_DIR" && cp "$TEST_TMP/$name.png" "$SCREENSHOT_DIR/"
+    fi
+}
+
+# Colour of one screen pixel in a screenshot, as "r,g,b".
+pixel_rgb() {
+    local file=$1 x=$2 y=$3
+    convert "$file" -format "%[fx:int(255*p{$x,$y}.r)],%[fx:int(255*p{$x,$y}.g)],%[fx:int(255*p{$x,$y}.b)]" info:
+}
+
+# Assertions: each prints what differed and returns 1, so `|| fail=1` or
+# `set -e` both work.
+expect_eq() {
+    local expected=$1 actual=$2 what=${3:-value}
+    if [ "$expected" != "$actual" ]; then
+        echo "FAIL: $what: expected [$expected], got [$actual]" >&2
+        return 1
+    fi
+}
+
+expect_contains() {
+    local needle=$1 haystack=$2 what=${3:-output}
+    if [[ "$haystack" != *"$needle"* ]]; then
+        echo "FAIL: $what: [$needle] not in [$haystack]" >&2
+        return 1
+    fi
+}
+
+# The value of one key in key=value lines, as "ui msgbox" prints them (the
+# value runs to the end of its line).
+field() {
+    local key=$1 text=$2 line
+    while IFS= read -r line; do
+        case "$line" in
+            "$key="*) printf '%s\n' "${line#"$key"=}"; return 0 ;;
+        esac
+    done <<< "$text"
+    return 1
+}
+
+# The value of one key among blank-separated key=value words, as "ui state"
+# and "ui rect" print them.
+word() {
+    local key=$1 text=$2 item
+    for item in $text; do
+        case "$item" in
+            "$key="*) printf '%s\n' "${item#"$key"=}"; return 0 ;;
+        esac
+    done
+    return 1
+}

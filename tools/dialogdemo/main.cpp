@@ -1,0 +1,6 @@
+#include "DemoDialog.h"
+
+int main() {
+    DemoDialog dialog;
+    return platform::runDialogApplication(dialog);
+}
