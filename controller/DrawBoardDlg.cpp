@@ -38,6 +38,9 @@ CDrawBoardDlg::CDrawBoardDlg(vexitra::TouchParam* mainParam)
 
 bool CDrawBoardDlg::OnInitDialog() {
     platform::DialogHost& h = host();
+    // The board has no title bar; the name still tells the task switcher
+    // and accessibility tools what this full-screen window is.
+    h.setCaption("Vexitra Board");
     h.setLayeredAlpha(m_Alpha);
     const Rect hidden{0, 0, kButtonWidth, kButtonHeight};
     h.createButton(IDC_BOARD_EXIT, "Exit", hidden, false);
