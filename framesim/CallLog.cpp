@@ -34,7 +34,7 @@ void CallLog::write(const CallLine& line) {
     std::lock_guard<std::mutex> lock(mutex_);
     // Opened per line: the line is on disk when the call returns, and a
     // deleted or rotated file is simply created again.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path_.c_str(), "a"),
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path_.c_str(), "ab"),
                                                          &std::fclose);
     if (!file) return;
     const std::string text = line.text() + '\n';

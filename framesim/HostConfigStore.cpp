@@ -91,7 +91,7 @@ void HostConfigStore::load() {
 }
 
 bool HostConfigStore::save() const {
-    std::ofstream out(path_, std::ios::trunc);
+    std::ofstream out(path_, std::ios::trunc | std::ios::binary);
     if (!out) return false;
     out << "; Host configuration kept by the Vexitra frame library\n";
     for (const auto& entry : records_) {
