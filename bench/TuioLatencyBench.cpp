@@ -1,16 +1,24 @@
 // Latency from the library's TUIO callback to the datagram's arrival on
 // loopback, through the ring, the polling main loop (10000 polls, then 1 ms
 // of sleep) and the publisher. Prints p50, p99 and max over 10000 events.
+//
+// Each event is timed until its own frame bundle arrives (matched by fseq).
+// The publisher also sends keep-alives as frame time crosses whole seconds;
+// reading "the next datagram" instead would take a queued keep-alive for the
+// answer and from then on time every event against its predecessor's bundle.
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "devicelib/DeviceLibrary.h"
 #include "ip/UdpSocket.h"
+#include "osc/OscReceivedElements.h"
 #include "platform/Clock.h"
 #include "service/TouchService.h"
 
@@ -25,6 +33,32 @@ int hostConfig(int, vexitra::HostConfig* config) {
     config->TuioPort = kPort;
     std::snprintf(config->TuioAddress, sizeof config->TuioAddress, "127.0.0.1");
     return 1;
+}
+
+// Reads datagrams until the cursor frame bundle numbered fseq arrives; other
+// datagrams (keep-alives of either profile) are passed over.
+void awaitFrame(UdpReceiveSocket& receiver, std::int32_t fseq) {
+    char buffer[2048];
+    IpEndpointName from;
+    for (;;) {
+        const std::size_t size = receiver.ReceiveFrom(from, buffer, sizeof buffer);
+        osc::ReceivedPacket packet(buffer, static_cast<osc::osc_bundle_element_size_t>(size));
+        if (!packet.IsBundle()) continue;
+        osc::ReceivedBundle bundle(packet);
+        bool cursorProfile = false;
+        bool hasSet = false;
+        std::int32_t number = -2;
+        for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
+            osc::ReceivedMessage message(*element);
+            cursorProfile = std::strcmp(message.AddressPattern(), "/tuio/2Dcur") == 0;
+            auto arg = message.ArgumentsBegin();
+            const char* command = arg->AsString();
+            if (std::strcmp(command, "set") == 0) hasSet = true;
+            if (std::strcmp(command, "fseq") == 0) number = (++arg)->AsInt32();
+        }
+        // The first frame only adds the cursor and so carries no "set".
+        if (cursorProfile && number == fseq && (hasSet || fseq == 0)) return;
+    }
 }
 
 }  // namespace
@@ -43,11 +77,6 @@ int main() {
     service.enumerateEndpoints();
     service.startPublishers();
 
-    char buffer[2048];
-    IpEndpointName from;
-    receiver.ReceiveFrom(from, buffer, sizeof buffer);  // creation bundles
-    receiver.ReceiveFrom(from, buffer, sizeof buffer);
-
     // The main loop as the service runs it, with a way out.
     std::atomic<bool> stop{false};
     std::thread mainLoop([&] {
@@ -62,7 +91,7 @@ int main() {
     });
 
     service.onTuioTouch(vexitra::TouchEvent{kPort, 1, 2, 0.5f, 0.5f, 1, 1});
-    receiver.ReceiveFrom(from, buffer, sizeof buffer);
+    awaitFrame(receiver, 0);
 
     std::vector<double> micros;
     micros.reserve(kEvents);
@@ -70,7 +99,7 @@ int main() {
         const float x = static_cast<float>(i % 1000) / 1000.0f;
         const auto start = std::chrono::steady_clock::now();
         service.onTuioTouch(vexitra::TouchEvent{kPort, 1, 3, x, 0.5f, 1, 1});
-        receiver.ReceiveFrom(from, buffer, sizeof buffer);
+        awaitFrame(receiver, i + 1);
         const auto end = std::chrono::steady_clock::now();
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         // Some spacing, as touches come at a frame rate, not back to back.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "ServiceTestSupport.h"
@@ -80,6 +81,39 @@ TEST_F(TouchServiceTest, FramesWithTuioOffOrUnfilledRecordsClaimNoPort) {
               "tuio_server start 10.0.0.2 3333\n");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].host, "10.0.0.2");
+}
+
+// The address field is 20 bytes and need not end in a NUL; the host text
+// stops at the first NUL or at the field's end, never in the next field.
+TEST_F(TouchServiceTest, HostTextStopsAtTheFirstNulWithinTheTwentyByteField) {
+    struct Case {
+        const char* bytes;  // the whole field
+        std::size_t length;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"10.0.0.1\0junk", 13, "10.0.0.1"},
+        {"abcdefghijklmnopqrst", 20, "abcdefghijklmnopqrst"},
+    };
+    for (const auto& c : cases) {
+        fakeLibrary() = {};
+        servicetest::FakeFrame frame = tuioFrame(1, 3333, "");
+        std::memcpy(frame.config.TuioAddress, c.bytes, c.length);
+        // Non-zero bytes right behind the field, where an unbounded read would run on.
+        std::memset(frame.config.DisplayCalibration, 'X', sizeof frame.config.DisplayCalibration);
+        fakeLibrary().frames = {frame};
+        vexitra::DeviceLibrary lib(servicetest::fakeEntryPoints());
+        vexitra::TouchService fresh(lib, [](const std::string& host, int port) {
+            return servicetest::capturingPublisher(std::make_shared<Capture>(), 6000000, host, port);
+        });
+        testing::internal::CaptureStdout();
+        fresh.enumerateEndpoints();
+        fresh.startPublishers();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "[Service] link_Device_count = 1 \ntuio_server start " + c.host + " 3333\n");
+        ASSERT_EQ(fresh.endpoints()->size(), 1u);
+        EXPECT_EQ(fresh.endpoints()->at("3333").host, c.host);
+    }
 }
 
 TEST_F(TouchServiceTest, HighPortIsKeyedPrintedAndRoutedUnsigned) {

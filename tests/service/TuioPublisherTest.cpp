@@ -153,6 +153,17 @@ TEST_F(PublisherTest, MovingCursorLeftAloneStopsWithNegativeThenZeroAcceleration
     EXPECT_TRUE(sent.empty()) << sent[0];
 }
 
+// A move along y only, so that a mix-up of x and y or of the speeds and the
+// acceleration in the "set" arguments (s, x, y, X, Y, m) shows.
+TEST_F(PublisherTest, SetCarriesSessionPositionSpeedsAndAccelerationInTuioOrder) {
+    frame(6000, [&] { endpoint.touchDown(1, 0.1f, 0.1f); });
+    frame(6100, [&] { endpoint.touchMove(1, 0.1f, 0.1f); });  // at rest
+    const auto sent = frame(6200, [&] { endpoint.touchMove(1, 0.1f, 0.2f); });
+    // 0.1 in 0.1 s: Y speed 1; from rest, acceleration (1 - 0) / 0.1 s.
+    EXPECT_EQ(sent, std::vector<std::string>{
+                        "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.1 0.2 0 1 10 | /tuio/2Dcur fseq 2"});
+}
+
 TEST_F(PublisherTest, OnlyTheFirstMoveOfAFrameIsTaken) {
     frame(6000, [&] { endpoint.touchDown(1, 0.1f, 0.1f); });
     auto sent = frame(6100, [&] {
@@ -202,6 +213,43 @@ TEST_F(PublisherTest, FrameSizesFollowTheNumberOfUpdatedCursors) {
         for (const auto& d : capture2->datagrams) got.push_back(d.size());
         // No cursor moved: nothing changed and no keep-alive is due yet.
         EXPECT_EQ(got, c.sizes) << c.cursors << " cursors";
+    }
+}
+
+// With 27 cursors alive, 22 sets leave exactly 88 bytes of room: still enough
+// for one more set and the closing fseq (a 1500-byte datagram). The room is
+// checked before every listed cursor, updated or not, so cursors listed
+// behind a full bundle open a second one even without sets of their own.
+TEST_F(PublisherTest, RoomIsCheckedBeforeEveryListedCursorAndExactly88StillFits) {
+    struct Case {
+        int firstUpdated, lastUpdated;  // of cursors 1..27
+        std::vector<std::size_t> sizes;
+    };
+    const Case cases[] = {
+        {1, 22, {1444}},
+        {1, 23, {1500, 212}},
+        {5, 27, {1500}},
+    };
+    for (const auto& c : cases) {
+        auto capture2 = std::make_shared<Capture>();
+        vexitra::TuioEndpoint ep("127.0.0.1", 3333);
+        ep.attachPublisher(servicetest::capturingPublisher(capture2));
+        ep.publisher()->beginFrame(at(6000));
+        for (int id = 1; id <= 27; ++id) ep.touchDown(id, 0.5f, 0.5f);
+        ep.publisher()->commitFrame();
+        capture2->datagrams.clear();
+        ep.publisher()->beginFrame(at(6010));
+        for (int id = c.firstUpdated; id <= c.lastUpdated; ++id) ep.touchMove(id, 0.25f, 0.5f);
+        ep.publisher()->stopUntouchedCursors();
+        ep.publisher()->commitFrame();
+        std::vector<std::size_t> got;
+        for (const auto& d : capture2->datagrams) got.push_back(d.size());
+        EXPECT_EQ(got, c.sizes) << "cursors " << c.firstUpdated << ".." << c.lastUpdated << " updated";
+        std::size_t sets = 0;
+        for (const auto& line : describeAll(capture2->datagrams))
+            for (std::size_t pos = line.find(" set "); pos != std::string::npos; pos = line.find(" set ", pos + 1))
+                ++sets;
+        EXPECT_EQ(sets, static_cast<std::size_t>(c.lastUpdated - c.firstUpdated + 1));
     }
 }
 

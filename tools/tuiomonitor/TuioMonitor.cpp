@@ -43,8 +43,10 @@ std::string messageText(const osc::ReceivedMessage& message, std::string& lastPr
     }
     auto arg = message.ArgumentsBegin();
     if (arg == message.ArgumentsEnd()) return text + "(empty)";
+    // TUIO messages start with a command string; anything else is printed
+    // argument by argument, the first one included.
     const std::string command = arg->IsString() ? arg->AsStringUnchecked() : "";
-    ++arg;
+    if (!command.empty()) ++arg;
     if (command == "alive") {
         text += "alive [";
         for (bool first = true; arg != message.ArgumentsEnd(); ++arg, first = false)
