@@ -64,6 +64,8 @@ expect_eq "1" "$(word enabled "$(ui state "$MAIN" 1008)")" "panel enabled after 
 expect_eq "1" "$(word checked "$(ui state "$MAIN" 1005)")" "Auto mode shown" || bad "mode shown"
 grep -q '^getAllTouchParam 7$' "$VEXITRA_SIM_LOG" || bad "no getAllTouchParam for the first row"
 screenshot controller-main
+expect_eq "0" "$(word visible "$(ui state "$MAIN" 1032)")" "Current param Fix under the plain name" ||
+    bad "Current param Fix shown without the expert name"
 
 # Touch Mode "Mouse", then Apply: the block goes to frame 7 with byte 9 = 3.
 ui click "$MAIN" 1008 || bad "click Mouse"
@@ -81,11 +83,14 @@ take_line=$(grep -n '^allfirmWareParamSet 7$' "$VEXITRA_SIM_LOG" | tail -n1 | cu
 
 # A real click on the second row selects frame 9.
 ui clickrow "$MAIN" 1004 1 > /dev/null || bad "clickrow"
+# The selection is complete once the frame's system information was asked
+# for, after the pause in which the block arrives.
 for _ in $(seq 1 50); do
-    grep -q '^getAllTouchParam 9$' "$VEXITRA_SIM_LOG" && break
+    grep -q '^getSysInfo 9$' "$VEXITRA_SIM_LOG" && break
     sleep 0.2
 done
 grep -q '^getAllTouchParam 9$' "$VEXITRA_SIM_LOG" || bad "row click did not select frame 9"
+grep -q '^getSysInfo 9$' "$VEXITRA_SIM_LOG" || bad "selecting frame 9 did not finish"
 
 # Edit → new port → Setting stores frame 9's record with port 4000 (a0 0f).
 ui click "$MAIN" 4 || bad "click Edit"
@@ -114,6 +119,28 @@ for _ in $(seq 1 50); do
 done
 grep -q '^setHostConfig 9 null$' "$VEXITRA_SIM_LOG" || bad "Delete did not reach the library"
 
+# Touch Area: a drag on the board and "OK" set the working block's area,
+# and Apply sends it to the selected frame (9) in device units.
+ui click "$MAIN" 1001 || bad "click Touch Area"
+if ui wait "Vexitra Board" 10000 > /dev/null; then
+    client=$(ui rect "Vexitra Board")
+    width=$(word width "$client")
+    height=$(word height "$client")
+    ui drag "Vexitra Board" 500 400 100 100 8 > /dev/null || bad "drag the touch area"
+    sleep 0.3
+    screenshot controller-touch-area
+    ui click "Vexitra Board" 7 || bad "click OK on the board"
+    ui gone "Vexitra Board" 10000 || bad "board stayed open after OK"
+    ui click "$MAIN" 1026 || bad "click Apply after the touch area"
+    box=$(ui msgbox-answer OK 10000) || bad "no box after Apply"
+    sent=$(grep '^setAllTouchParam 9 ' "$VEXITRA_SIM_LOG" | tail -n1 | cut -d' ' -f3)
+    le16() { printf '%02x%02x' $(($1 & 255)) $(($1 >> 8)); }
+    area="$(le16 $((100 * 16383 / width)))$(le16 $((100 * 16383 / height)))$(le16 $((500 * 16383 / width)))$(le16 $((400 * 16383 / height)))"
+    expect_eq "$area" "${sent:152:16}" "TouchArea bytes on a ${width}x${height} board" || bad "touch area not sent"
+else
+    bad "the touch area board never appeared"
+fi
+
 # The drawing test board covers the screen; Escape... its Exit button closes it.
 ui click "$MAIN" 1028 || bad "click Drawing Test"
 if ui wait "Vexitra Board" 10000 > /dev/null; then
@@ -130,6 +157,41 @@ ui click "$MAIN" 2 || bad "click Close"
 wait_program_exit "$CONTROLLER_PID" 15
 rc=$?
 expect_eq 0 "$rc" "controller exit code" || bad "exit code after Close"
+
+# " Current param Fix" is an operator feature: hidden under the plain name
+# (checked above, before Close), shown when the name ends in the expert letter.
+# Frames that come and go rebuild the list through the library's notices.
+cat > "$TEST_TMP/hotplug.sim" << 'SIM'
+frame name="Panel/Rev2" ver=2.10 type=0 usb=7
+host tuio=1 mouse=1 resx=1920 resy=1080 port=3333 address=127.0.0.1
+frame name="Late/Rev1" ver=1.00 type=0 usb=11 attached=0
+host tuio=0 mouse=0 resx=800 resy=600 port=3335 address=127.0.0.1
+attach at=3000 usb=11
+detach at=7000 usb=11
+SIM
+EXPERT="$TEST_TMP/expert"
+mkdir -p "$EXPERT"
+cp "$WIN_BIN/VexitraControllerX.exe" "$WIN_BIN/VexitraLib.dll" "$EXPERT/"
+VEXITRA_SIM="$TEST_TMP/hotplug.sim" WIN_BIN="$EXPERT" start_program VexitraControllerX.exe
+EXPERT_PID=$PROGRAM_PID
+ui wait "$MAIN" 30000 || bad "the expert program never appeared"
+expect_eq "1" "$(word visible "$(ui state "$MAIN" 1032)")" "Current param Fix under the expert name" ||
+    bad "Current param Fix hidden in expert mode"
+row_count() { ui rows "$MAIN" 1004 | grep -c .; }
+wait_rows() {
+    local want=$1
+    for _ in $(seq 1 60); do
+        [ "$(row_count)" = "$want" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+wait_rows 1 || bad "one frame before the attach"
+wait_rows 2 || bad "the attached frame never appeared"
+expect_contains "Late/Rev1" "$(ui rows "$MAIN" 1004)" "list after attach" || bad "attached frame's row"
+wait_rows 1 || bad "the detached frame stayed"
+ui click "$MAIN" 2 || bad "click Close (expert)"
+wait_program_exit "$EXPERT_PID" 15 || bad "expert program exit"
 
 # Without the library: the two messages, then exit code 0.
 NOLIB="$TEST_TMP/nolib"
