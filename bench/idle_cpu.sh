@@ -3,7 +3,7 @@
 # frame and no touches, and reads its CPU time from /proc over a window.
 # Usage: idle_cpu.sh <bin dir with VexitraService and VexitraLib.so> [seconds]
 set -eu
-BIN=$1
+BIN=$(cd "$1" && pwd)  # the service runs from a scratch directory
 WINDOW=${2:-5}
 WORK=$(mktemp -d)
 SERVICE_PID=
