@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
+#include <vector>
 
 #include "controller/AboutDlg.h"
 #include "controller/DisplaySetDlg.h"
@@ -268,13 +268,35 @@ void CVexitraControllerDlg::ReceiveTouchParam(const TouchParam* block) {
     h.setTextLimit(IDC_OBJECT_MAX, 3);
 }
 
+namespace {
+
+// The controls that belong to each custom variable a frame may support: made
+// usable (enabled, or for the invalidation time shown) only when its bit is set.
+struct MaskedControls {
+    unsigned bit;
+    std::vector<int> enabled;
+    std::vector<int> shown;
+};
+const MaskedControls kMaskedControls[] = {
+    {vexitra::USE_CLICK_POIN_TMODIFY, {IDC_CLICK_CORRECTION_LABEL, IDC_CLICK_CORRECTION}, {}},
+    {vexitra::USE_MOUSE_OVER_DELAY, {IDC_MOUSE_OVER_DELAY}, {}},
+    {vexitra::USE_OBSTACLE_SCANTIME, {},
+     {IDC_INVALIDATION_LABEL, IDC_INVALIDATION_HINT, IDC_INVALIDATION_TIME}},
+    {vexitra::USE_AMBIENT_SKIP, {IDC_AMBIENT_SKIP}, {}},
+    {vexitra::USE_MAC_YOSEMITY, {IDC_MAC_YOSEMITY}, {}},
+};
+
+// Frames of variant 30 have no touch object size setting.
+const int kObjectSizeControls[] = {IDC_OBJECT_MIN, IDC_OBJECT_MAX, IDC_OBJECT_MIN_LABEL,
+                                   IDC_OBJECT_MAX_LABEL, IDC_OBJECT_UNIT_LABEL};
+
+}  // namespace
+
 void CVexitraControllerDlg::ShowCustomVariables() {
     platform::DialogHost& h = host();
     const unsigned mask = m_Param.CustVarMask;
     char line[160];
     if (mask & vexitra::USE_CLICK_POIN_TMODIFY) {
-        h.enable(IDC_CLICK_CORRECTION_LABEL, true);
-        h.enable(IDC_CLICK_CORRECTION, true);
         h.setText(IDC_CLICK_CORRECTION, format("%d", m_Param.CvClickCorrection));
         h.setTextLimit(IDC_CLICK_CORRECTION, 2);
         std::snprintf(line, sizeof line,
@@ -283,7 +305,6 @@ void CVexitraControllerDlg::ShowCustomVariables() {
         trace(line);
     }
     if (mask & vexitra::USE_MOUSE_OVER_DELAY) {
-        h.enable(IDC_MOUSE_OVER_DELAY, true);
         h.setChecked(IDC_MOUSE_OVER_DELAY, m_Param.CvMouseOverDelay != 0);
         std::snprintf(line, sizeof line,
                       "[Control] CustVarMask -> %02X CvMouseOverDelay = %d USE_MOUSE_OVER_DELAY\n",
@@ -291,9 +312,6 @@ void CVexitraControllerDlg::ShowCustomVariables() {
         trace(line);
     }
     if (mask & vexitra::USE_OBSTACLE_SCANTIME) {
-        h.show(IDC_INVALIDATION_LABEL, true);
-        h.show(IDC_INVALIDATION_HINT, true);
-        h.show(IDC_INVALIDATION_TIME, true);
         h.setText(IDC_INVALIDATION_TIME, format("%d", m_Param.CvTouchInvalidationTime));
         h.setTextLimit(IDC_INVALIDATION_TIME, 2);
         std::snprintf(
@@ -303,7 +321,6 @@ void CVexitraControllerDlg::ShowCustomVariables() {
         trace(line);
     }
     if (mask & vexitra::USE_AMBIENT_SKIP) {
-        h.enable(IDC_AMBIENT_SKIP, true);
         h.setChecked(IDC_AMBIENT_SKIP, m_Param.CvAmbientSkip != 0);
         std::snprintf(line, sizeof line,
                       "[Control] CustVarMask -> %02X CvAmbientSkip = %d USE_AMBIENT_SKIP\n", mask,
@@ -311,19 +328,15 @@ void CVexitraControllerDlg::ShowCustomVariables() {
         trace(line);
     }
     if (mask & vexitra::USE_MAC_YOSEMITY) {
-        h.enable(IDC_MAC_YOSEMITY, true);
         h.setChecked(IDC_MAC_YOSEMITY, m_Param.CvMacYosemity != 0);
         std::snprintf(line, sizeof line,
                       "[Control] CustVarMask -> %02X CvMacYosemity = %d USE_MAC_YOSEMITY\n", mask,
                       m_Param.CvMacYosemity);
         trace(line);
     }
-    if (m_Param.VariantCode != 30) {
-        for (int id : {IDC_OBJECT_MIN, IDC_OBJECT_MAX, IDC_OBJECT_MIN_LABEL, IDC_OBJECT_MAX_LABEL,
-                       IDC_OBJECT_UNIT_LABEL})
-            h.enable(id, true);
-    }
     h.show(IDC_DEFAULT_SETTING, true);
+    // Enabling the supported variables and the object size controls is the
+    // panel's own rule; it is applied once, here.
     EnableParameterControls(true);
 }
 
@@ -338,32 +351,19 @@ void CVexitraControllerDlg::EnableParameterControls(bool e) {
         h.enable(id, e);
     const unsigned mask = m_Param.CustVarMask;
     if (e) {
-        if (mask & vexitra::USE_CLICK_POIN_TMODIFY) {
-            h.enable(IDC_CLICK_CORRECTION_LABEL, true);
-            h.enable(IDC_CLICK_CORRECTION, true);
+        for (const MaskedControls& variable : kMaskedControls) {
+            if ((mask & variable.bit) == 0) continue;
+            for (int id : variable.enabled) h.enable(id, true);
+            for (int id : variable.shown) h.show(id, true);
         }
-        if (mask & vexitra::USE_MOUSE_OVER_DELAY) h.enable(IDC_MOUSE_OVER_DELAY, true);
-        if (mask & vexitra::USE_OBSTACLE_SCANTIME) {
-            h.show(IDC_INVALIDATION_LABEL, true);
-            h.show(IDC_INVALIDATION_HINT, true);
-            h.show(IDC_INVALIDATION_TIME, true);
-        }
-        if (mask & vexitra::USE_AMBIENT_SKIP) h.enable(IDC_AMBIENT_SKIP, true);
-        if (mask & vexitra::USE_MAC_YOSEMITY) h.enable(IDC_MAC_YOSEMITY, true);
         if (m_Param.VariantCode == 30) return;
-        for (int id : {IDC_OBJECT_MIN, IDC_OBJECT_MAX, IDC_OBJECT_MIN_LABEL, IDC_OBJECT_MAX_LABEL,
-                       IDC_OBJECT_UNIT_LABEL})
-            h.enable(id, true);
+        for (int id : kObjectSizeControls) h.enable(id, true);
     } else {
-        h.enable(IDC_CLICK_CORRECTION_LABEL, false);
-        h.enable(IDC_CLICK_CORRECTION, false);
-        h.enable(IDC_MOUSE_OVER_DELAY, false);
-        h.show(IDC_INVALIDATION_LABEL, false);
-        h.show(IDC_INVALIDATION_HINT, false);
-        h.show(IDC_INVALIDATION_TIME, false);
-        for (int id : {IDC_AMBIENT_SKIP, IDC_MAC_YOSEMITY, IDC_OBJECT_MIN, IDC_OBJECT_MAX,
-                       IDC_OBJECT_MIN_LABEL, IDC_OBJECT_MAX_LABEL, IDC_OBJECT_UNIT_LABEL})
-            h.enable(id, false);
+        for (const MaskedControls& variable : kMaskedControls) {
+            for (int id : variable.enabled) h.enable(id, false);
+            for (int id : variable.shown) h.show(id, false);
+        }
+        for (int id : kObjectSizeControls) h.enable(id, false);
     }
 }
 
