@@ -4,8 +4,13 @@
 
 #include "controller/DrawBoardDlg.h"
 #include "controller/VexitraControllerDlg.h"
+#include "controller/RadioGroup.h"
 #include "controller/resource.h"
 #include "devicelib/TextConversions.h"
+
+using controller::checkRadio;
+using controller::checkedIndex;
+using controller::indexIn;
 
 namespace {
 
@@ -16,26 +21,6 @@ const int kMouseEmulationRadios[] = {IDC_DS_MOUSE_OFF, IDC_DS_MOUSE_DRAWING,
 const int kTuioRadios[] = {IDC_DS_TUIO_OFF, IDC_DS_TUIO_ON, IDC_DS_TUIO_ON_MOUSE_OFF};
 
 constexpr int kMouseEmulationDrawing = 1;
-
-template <std::size_t N>
-int indexIn(const int (&group)[N], int id) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (group[i] == id) return static_cast<int>(i);
-    return -1;
-}
-
-template <std::size_t N>
-int checkedIndex(const platform::DialogHost& host, const int (&group)[N]) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (host.isChecked(group[i])) return static_cast<int>(i);
-    return -1;
-}
-
-template <std::size_t N>
-void checkRadio(platform::DialogHost& host, const int (&group)[N], int value) {
-    for (int id : group) host.setChecked(id, false);
-    if (value >= 0 && static_cast<std::size_t>(value) < N) host.setChecked(group[value], true);
-}
 
 std::string decimal(int v) {
     char buf[16];

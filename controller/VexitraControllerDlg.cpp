@@ -8,11 +8,15 @@
 #include "controller/DisplaySetDlg.h"
 #include "controller/DrawBoardDlg.h"
 #include "controller/OsVersionInfo.h"
+#include "controller/RadioGroup.h"
 #include "controller/resource.h"
 #include "devicelib/MessageIds.h"
 #include "devicelib/TextConversions.h"
 
 using vexitra::TouchParam;
+
+using controller::checkRadio;
+using controller::indexIn;
 
 namespace {
 
@@ -36,19 +40,6 @@ const int kTouchActionRadios[] = {IDC_ACTION_TOUCH_ONLY, IDC_ACTION_DRAWING};
 const int kRotationRadios[] = {IDC_ROTATION_0, IDC_ROTATION_90, IDC_ROTATION_180,
                                IDC_ROTATION_270};
 const int kTouchOnOffRadios[] = {IDC_TOUCH_ON, IDC_TOUCH_OFF};
-
-template <std::size_t N>
-void checkRadio(platform::DialogHost& host, const int (&group)[N], int value) {
-    for (int id : group) host.setChecked(id, false);
-    if (value >= 0 && static_cast<std::size_t>(value) < N) host.setChecked(group[value], true);
-}
-
-template <std::size_t N>
-int indexIn(const int (&group)[N], int id) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (group[i] == id) return static_cast<int>(i);
-    return -1;
-}
 
 bool isFullTouchArea(const TouchParam& p) {
     return p.TouchArea[0] == 0 && p.TouchArea[1] == 0 && p.TouchArea[2] == vexitra::kDeviceUnitMax &&
