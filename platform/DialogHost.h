@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Canvas.h"
+#include "platform/CustomControl.h"
 
 namespace platform {
 
@@ -107,6 +108,15 @@ public:
     virtual void setRange(int id, int minimum, int maximum) = 0;  // track and progress bars
     virtual void setPos(int id, int position) = 0;
     virtual int pos(int id) const = 0;
+
+    // --- custom controls (see CustomControl.h) ---
+    // Routes the paint, size and erase requests of the template's control
+    // window `id` to control; null detaches. Attaching replaces (and
+    // detaches) an object attached before. Unknown ids are ignored.
+    virtual void attachCustomControl(int /*id*/, CustomControl* /*control*/) {}
+    // Asks the control window for a repaint of its whole client area, with
+    // or without the class background painted first.
+    virtual void redrawControl(int /*id*/, bool /*erase*/) {}
 
     // --- interaction ---
     virtual int messageBox(const std::string& text, const std::string& caption,
