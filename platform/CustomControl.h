@@ -30,6 +30,9 @@ public:
     // Draws now, outside a paint request: calls the object's paint with a
     // canvas on the window's client area.
     virtual void paintNow() = 0;
+    // Tells the operator something in a message box with an OK button and
+    // the application's name as caption, owned by the dialog.
+    virtual void showMessage(const std::string& text) = 0;
 };
 
 class CustomControl {

@@ -342,4 +342,62 @@ void FakeDialogHost::clickRow(platform::Dialog& dialog, int listId, int row) {
     dialog.OnNotify(listId, platform::kNotifyClick, row);
 }
 
+// --- custom controls ---
+
+void FakeControlSite::paintNow() {
+    ++directPaints;
+    if (control) control->paint(canvas);
+}
+
+void FakeControlSite::showMessage(const std::string& text) {
+    host_.messageBox(text, host_.applicationName(), platform::kMbOk);
+}
+
+void FakeDialogHost::attachCustomControl(int id, platform::CustomControl* control) {
+    const FakeControl* c = find(id);
+    if (!c) return;
+    const auto old = customControls_.find(id);
+    if (old != customControls_.end()) {
+        std::unique_ptr<FakeControlSite> site = std::move(old->second);
+        customControls_.erase(old);
+        if (site->control) site->control->attached(nullptr);
+    }
+    if (!control) return;
+    platform::Size size{500, 100};
+    const auto given = customSizes_.find(id);
+    if (given != customSizes_.end())
+        size = given->second;
+    else if (seeded_)
+        size = platform::Size{c->rect.width() * 3 / 2, c->rect.height() * 13 / 8};
+    auto site = std::make_unique<FakeControlSite>(*this, control, size);
+    FakeControlSite* raw = site.get();
+    customControls_[id] = std::move(site);
+    control->attached(raw);
+}
+
+void FakeDialogHost::redrawControl(int id, bool erase) {
+    if (FakeControlSite* site = customControlSite(id)) site->invalidate(erase);
+}
+
+FakeControlSite* FakeDialogHost::customControlSite(int id) {
+    const auto it = customControls_.find(id);
+    return it == customControls_.end() ? nullptr : it->second.get();
+}
+
+platform::CustomControl* FakeDialogHost::customControl(int id) const {
+    const auto it = customControls_.find(id);
+    return it == customControls_.end() ? nullptr : it->second->control;
+}
+
+void FakeDialogHost::paintCustomControl(int id, platform::Canvas& canvas) {
+    if (platform::CustomControl* control = customControl(id)) control->paint(canvas);
+}
+
+void FakeDialogHost::resizeCustomControl(int id, platform::Size size) {
+    FakeControlSite* site = customControlSite(id);
+    if (!site) return;
+    site->size = size;
+    if (site->control) site->control->sizeChanged(size);
+}
+
 }  // namespace testsupport

@@ -75,6 +75,29 @@ struct CreatedButton {
 
 class FakeDialogHost;
 
+// The site a custom control is attached to on the fake host: it answers
+// with a settable client size and counts what the control asked for.
+// Direct paints (paintNow) draw onto `canvas`.
+class FakeControlSite : public platform::CustomControlSite {
+public:
+    FakeControlSite(FakeDialogHost& host, platform::CustomControl* control, platform::Size size)
+        : control(control), size(size), host_(host) {}
+    platform::Size clientSize() const override { return size; }
+    void invalidate(bool erase) override { ++(erase ? erasingInvalidations : plainInvalidations); }
+    void paintNow() override;
+    void showMessage(const std::string& text) override;
+
+    platform::CustomControl* control;
+    platform::Size size;
+    int erasingInvalidations = 0;  // invalidate(true) and redrawControl(id, true)
+    int plainInvalidations = 0;    // invalidate(false) and redrawControl(id, false)
+    int directPaints = 0;
+    RecordingCanvas canvas;
+
+private:
+    FakeDialogHost& host_;
+};
+
 // What a test does inside a modal child: prepare runs before the child's
 // OnInitDialog (e.g. set its client size), act after it.
 struct ModalScript {
@@ -143,6 +166,11 @@ public:
     void setPos(int id, int position) override;
     int pos(int id) const override;
 
+    // Attaching keeps the object with a FakeControlSite; the host never
+    // calls a control when it is destroyed (the dialog may be gone first).
+    void attachCustomControl(int id, platform::CustomControl* control) override;
+    void redrawControl(int id, bool erase) override;
+
     int messageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     bool openFileDialog(const std::string& filter, const std::string& defaultExt,
                         std::string& path) override;
@@ -172,6 +200,19 @@ public:
     void queueMessageBoxAnswer(int answer) { answers_.push_back(answer); }
     void queueFileDialogAnswer(std::optional<std::string> path) { fileAnswers_.push_back(path); }
     void queueModalScript(ModalScript script) { modalScripts_.push_back(std::move(script)); }
+
+    // --- custom controls ---
+    // Client size a control gets when attached; without it the template's
+    // rectangle in dialog units is scaled as an 8-point dialog font does
+    // (x 3/2, y 13/8), and 500 x 100 on an unseeded host.
+    void setCustomControlSize(int id, platform::Size size) { customSizes_[id] = size; }
+    // The site of an attached control, null when none is attached.
+    FakeControlSite* customControlSite(int id);
+    platform::CustomControl* customControl(int id) const;
+    // A paint request of the control window, drawn onto canvas.
+    void paintCustomControl(int id, platform::Canvas& canvas);
+    // The control window got a new size (WM_SIZE).
+    void resizeCustomControl(int id, platform::Size size);
 
     // --- what happened ---
     const std::vector<ShownMessage>& messages() const { return messages_; }
@@ -235,6 +276,8 @@ private:
     std::deque<ModalScript> modalScripts_;
     std::vector<std::unique_ptr<FakeDialogHost>> children_;
     std::vector<int> modalTemplates_;
+    std::map<int, std::unique_ptr<FakeControlSite>> customControls_;
+    std::map<int, platform::Size> customSizes_;
 };
 
 }  // namespace testsupport
