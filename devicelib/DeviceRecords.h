@@ -20,6 +20,15 @@ constexpr std::size_t kDeviceTextSize = 128;
 // The library stamps every block it delivers filled with this value.
 constexpr std::uint32_t kTouchParamValidMarker = 0xAAAAAAAAu;
 
+// A receiver dump (window message 0x504) is this many header bytes, then one
+// level byte per X cell, then one per Y cell.
+constexpr std::size_t kDumpHeaderSize = 7;
+
+// The frame model whose firmware is replaced without entering the boot
+// loader reports this USB vendor and product id.
+constexpr int kDirectUpgradeVid = 0x1FF7;
+constexpr int kDirectUpgradePid = 0x0F13;
+
 #pragma pack(push, 1)
 
 struct HostConfig {
