@@ -13,5 +13,29 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
+# Floating point on SSE2, as in the 64-bit and native builds that the tests
+# run: the x87 unit would keep intermediates in extended precision, so single
+# precision steps (calibration, TUIO speeds) would round differently from the
+# tested code. Every processor that runs a supported Windows has SSE2.
+# 32-bit Windows only keeps the stack 4-byte aligned at the calls it makes
+# into us (window procedures, thread starts, the frame library's callbacks),
+# while SSE2 code may keep 16-byte aligned slots on the stack: -mstackrealign
+# makes just those functions align their own frame. It is this target's
+# default already; it is named so that it stays.
+# scripts/check-x87 proves the result on the compiled objects.
+set(VEXITRA_I686_FLAGS "-msse2 -mfpmath=sse -mstackrealign")
+foreach(lang C CXX)
+    if(NOT CMAKE_${lang}_FLAGS_INIT MATCHES "-mfpmath=sse")
+        string(APPEND CMAKE_${lang}_FLAGS_INIT " ${VEXITRA_I686_FLAGS}")
+    endif()
+    # A build directory configured before these flags were required keeps
+    # its cached flags; give it the missing ones rather than let it build
+    # x87 code.
+    if(DEFINED CACHE{CMAKE_${lang}_FLAGS} AND NOT "$CACHE{CMAKE_${lang}_FLAGS}" MATCHES "-mfpmath=sse")
+        set(CMAKE_${lang}_FLAGS "$CACHE{CMAKE_${lang}_FLAGS} ${VEXITRA_I686_FLAGS}" CACHE STRING
+            "Flags used by the compiler during all build types." FORCE)
+    endif()
+endforeach()
+
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
