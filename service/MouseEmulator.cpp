@@ -15,9 +15,11 @@ void MouseEmulator::onMouseEvent(int type, int x, int y) noexcept {
             injector_.leftUp();
             break;
         case kLeftDown: {
-            const bool snaps = ticksSincePress_.load() == 0 && snapArmed_ &&
-                               std::abs(x - lastPressX_) + std::abs(y - lastPressY_) <
-                                   kSnapDistance;
+            // The distance in 64 bits: the library may report any int, and
+            // presses at opposite ends of the range are far apart, not close.
+            const std::int64_t distance =
+                std::llabs(std::int64_t{x} - lastPressX_) + std::llabs(std::int64_t{y} - lastPressY_);
+            const bool snaps = ticksSincePress_.load() == 0 && snapArmed_ && distance < kSnapDistance;
             if (snaps) {
                 x = lastPressX_;
                 y = lastPressY_;

@@ -60,6 +60,15 @@ TEST_F(MouseEmulatorTest, SecondPressSnapsOnlyWhenCloserThanTwentyPixels) {
     }
 }
 
+// Found by fuzzing: the distance overflowed int, and presses at opposite ends
+// of the range came out as close.
+TEST_F(MouseEmulatorTest, PressesAtTheEndsOfTheIntRangeAreFarApart) {
+    EXPECT_EQ(press(1308622863, 0), "pos 1308622863 0");
+    EXPECT_EQ(press(-1780722754, 0), "pos -1780722754 0");
+    EXPECT_EQ(press(2147483647, -2147483647 - 1), "pos 2147483647 -2147483648");
+    EXPECT_EQ(press(-2147483647 - 1, 2147483647), "pos -2147483648 2147483647");
+}
+
 TEST_F(MouseEmulatorTest, FirstPressIsNeverSnappedAndSnapsNeverChain) {
     EXPECT_EQ(press(0, 0), "pos 0 0");  // lastPress starts at 0,0 but the snap is not armed
     EXPECT_EQ(press(105, 100), "pos 105 100");  // far away: reported

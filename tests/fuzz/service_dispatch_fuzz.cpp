@@ -1,0 +1,156 @@
+// The touch service fed with arbitrary event streams from the frame library:
+// any endpoint keys, touch ids, event types, frame flags and float positions
+// (NaN and infinities included), bursts of hundreds of live cursors, frames
+// with any TUIO settings, and the mouse callback with any coordinates.
+// Every datagram a publisher sends must read back as a well-formed TUIO
+// bundle of at most 1500 bytes, and no bundle may be dropped.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "fuzz/support/FuzzCheck.h"
+#include "platform/InputInjector.h"
+#include "service/MouseEmulator.h"
+#include "service/TouchService.h"
+#include "service/tuio/TuioPublisher.h"
+#include "support/FakeFrameLibrary.h"
+
+using namespace vexitra;
+
+namespace {
+
+class CheckingSink : public TUIO::DatagramSink {
+public:
+    void send(const char* data, std::size_t size) override {
+        fuzzcheck::requireTuioDatagram(data, size);
+    }
+};
+
+class NullInjector : public platform::InputInjector {
+public:
+    bool available() const override { return true; }
+    void setCursorPos(int, int) override {}
+    void leftDown() override {}
+    void leftUp() override {}
+    void moveZero() override {}
+};
+
+constexpr int kMaxDispatches = 4000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzcheck::silenceStdout();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+
+    testsupport::FakeFrameLibrary fake;
+    std::vector<std::uint16_t> ports;
+    const int frames = in.ConsumeIntegralInRange(0, 4);
+    for (int i = 0; i < frames; ++i) {
+        testsupport::FakeFrame frame;
+        frame.usbindexNo = i;
+        frame.config.TuioMode = in.ConsumeIntegral<std::int8_t>();
+        // Mostly a few shared ports, so that frames meet on one endpoint.
+        frame.config.TuioPort = in.ConsumeBool() ? in.ConsumeIntegral<std::uint16_t>()
+                                                 : static_cast<std::uint16_t>(3333 + in.ConsumeIntegralInRange(0, 1));
+        const std::string address = in.ConsumeBytesAsString(sizeof frame.config.TuioAddress);
+        std::memcpy(frame.config.TuioAddress, address.data(), address.size());
+        ports.push_back(frame.config.TuioPort);
+        fake.addFrame(frame);
+    }
+    std::unique_ptr<DeviceLibrary> library = fake.makeLibrary();
+
+    std::uint64_t nowMs = in.ConsumeIntegral<std::uint32_t>();
+    std::vector<TUIO::TuioPublisher*> publishers;
+    TouchService service(
+        *library,
+        [&](const std::string& host, int port) {
+            auto publisher = std::make_unique<TUIO::TuioPublisher>(
+                host, port, std::make_unique<CheckingSink>(), TUIO::TouchTime::fromMilliseconds(nowMs));
+            publishers.push_back(publisher.get());
+            return publisher;
+        },
+        [&] { return TUIO::TouchTime::fromMilliseconds(nowMs); });
+    service.enumerateEndpoints();
+    service.startPublishers();
+
+    NullInjector injector;
+    MouseEmulator mouse(injector);
+
+    auto deliver = [&](const TouchEvent& event) {
+        service.onTuioTouch(event);
+        while (service.pollOnce()) {
+        }
+    };
+    auto endpointKey = [&]() -> std::int32_t {
+        if (!ports.empty() && in.ConsumeBool())
+            return ports[in.ConsumeIntegralInRange<std::size_t>(0, ports.size() - 1)];
+        return in.ConsumeIntegral<std::int32_t>();
+    };
+
+    int dispatches = 0;
+    while (in.remaining_bytes() > 0 && dispatches < kMaxDispatches) {
+        switch (in.ConsumeIntegralInRange(0, 7)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
+            TouchEvent event;
+            event.endpointKey = endpointKey();
+            event.touchId = in.ConsumeBool() ? in.ConsumeIntegralInRange(0, 15)
+                                             : in.ConsumeIntegral<std::int32_t>();
+            event.eventType = in.ConsumeBool() ? in.ConsumeIntegralInRange(0, 4)
+                                               : in.ConsumeIntegral<std::int32_t>();
+            event.x = fuzzcheck::floatFromBits(in.ConsumeIntegral<std::uint32_t>());
+            event.y = fuzzcheck::floatFromBits(in.ConsumeIntegral<std::uint32_t>());
+            event.beginFrame = in.ConsumeIntegral<std::int8_t>();
+            event.commitFrame = in.ConsumeIntegral<std::int8_t>();
+            deliver(event);
+            ++dispatches;
+            break;
+        }
+        case 4: {
+            // Hundreds of touches in one frame: the alive list outgrows a datagram.
+            const int count = in.ConsumeIntegralInRange(1, 600);
+            const std::uint32_t firstId = in.ConsumeIntegral<std::uint32_t>();
+            const std::int32_t type = in.ConsumeIntegralInRange(1, 3);
+            const std::int32_t key = endpointKey();
+            const float x = fuzzcheck::floatFromBits(in.ConsumeIntegral<std::uint32_t>());
+            for (int i = 0; i < count && dispatches < kMaxDispatches; ++i, ++dispatches) {
+                TouchEvent event;
+                event.endpointKey = key;
+                event.touchId = static_cast<std::int32_t>(firstId + static_cast<std::uint32_t>(i));
+                event.eventType = type;
+                event.x = x;
+                event.y = static_cast<float>(i) / static_cast<float>(count);
+                event.beginFrame = i == 0;
+                event.commitFrame = i + 1 == count;
+                deliver(event);
+            }
+            break;
+        }
+        case 5:
+            nowMs += in.ConsumeIntegral<std::uint16_t>();
+            break;
+        case 6:
+            mouse.onMouseEvent(in.ConsumeIntegral<std::int32_t>() % 5, in.ConsumeIntegral<std::int32_t>(),
+                               in.ConsumeIntegral<std::int32_t>());
+            break;
+        case 7:
+            mouse.tick();
+            break;
+        }
+    }
+
+    for (TUIO::TuioPublisher* publisher : publishers)
+        fuzzcheck::require(publisher->droppedBundles() == 0, "no bundle dropped");
+    return 0;
+}
