@@ -49,6 +49,9 @@ Win32Host::Win32Host(HWND window) : window_(window) {}
 Win32Host::~Win32Host() { releaseWindowResources(); }
 
 void Win32Host::releaseWindowResources() {
+    // The control windows still exist here (children go after their
+    // dialog's WM_DESTROY): give them their own procedures back.
+    customControls_.clear();
     clientCanvas_.reset();  // deselects our objects before the DC goes back
     if (clientDc_) ReleaseDC(window_, clientDc_);
     clientDc_ = nullptr;
@@ -418,6 +421,20 @@ int Win32Host::pos(int id) const {
     if (isClass(c, TRACKBAR_CLASSA)) return static_cast<int>(SendMessageA(c, TBM_GETPOS, 0, 0));
     if (isClass(c, PROGRESS_CLASSA)) return static_cast<int>(SendMessageA(c, PBM_GETPOS, 0, 0));
     return 0;
+}
+
+void Win32Host::attachCustomControl(int id, CustomControl* object) {
+    customControls_.erase(id);  // detaches an object attached before
+    if (!object) return;
+    HWND c = control(id);
+    if (!c) return;
+    auto site = std::make_unique<CustomControlWindow>(c, *object, window_, applicationName());
+    if (site->isAttached()) customControls_[id] = std::move(site);
+}
+
+void Win32Host::redrawControl(int id, bool erase) {
+    HWND c = control(id);
+    if (c && !InvalidateRect(c, nullptr, erase ? TRUE : FALSE)) traceFailure("InvalidateRect");
 }
 
 int Win32Host::messageBox(const std::string& text, const std::string& caption, unsigned flags) {

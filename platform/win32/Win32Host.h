@@ -10,11 +10,13 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "platform/Dialog.h"
 #include "platform/DialogHost.h"
+#include "platform/win32/CustomControlWindow.h"
 #include "platform/win32/GdiCanvas.h"
 
 namespace platform::win32 {
@@ -94,6 +96,9 @@ public:
     void setPos(int id, int position) override;
     int pos(int id) const override;
 
+    void attachCustomControl(int id, CustomControl* control) override;
+    void redrawControl(int id, bool erase) override;
+
     int messageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     bool openFileDialog(const std::string& filter, const std::string& defaultExt,
                         std::string& path) override;
@@ -118,6 +123,8 @@ private:
     ULONGLONG maximizeRequestedAt_ = 0;
     HDC clientDc_ = nullptr;
     std::unique_ptr<GdiCanvas> clientCanvas_;
+    // Custom controls attached to this dialog's control windows, by id.
+    std::map<int, std::unique_ptr<CustomControlWindow>> customControls_;
 };
 
 // "Name|*.ext|Other|*.*||" becomes the NUL-separated, double-NUL-ended list
