@@ -2,13 +2,23 @@
 // Carries touch events from the library's callback thread (the one writer)
 // to the main loop (the one reader) without locks.
 //
-// 16 slots; producerIndex is the slot written last, consumerIndex the slot
-// taken last, and equal indices mean empty. So at most 15 events wait at a
-// time. A writer that finds the ring full drops the new event and counts it,
-// rather than lapping the reader and losing everything already queued.
+// The library reports a frame's touches one callback after another, as fast
+// as it can, so the ring must take a whole frame (a hand of forty fingers,
+// several frames if the reader is held up by a send) while the main thread
+// has not yet woken. 1024 slots: producerIndex is the slot written last,
+// consumerIndex the slot taken last, equal indices mean empty, so at most
+// 1023 events wait at a time. A writer that finds the ring full drops the new
+// event and counts it, rather than lapping the reader and losing everything
+// already queued.
 //
-// Threading: push() from one thread at a time, pop() from one thread at a
-// time (the two may run concurrently). clear() only while neither runs.
+// The reader does not poll: when the ring is empty it blocks in
+// waitForEvent() until the writer publishes. The writer rings the doorbell
+// only while the reader sleeps, so a busy reader costs the writer nothing
+// beyond one atomic load.
+//
+// Threading: push() from one thread at a time, pop() and waitForEvent() from
+// one thread at a time (the two sides may run concurrently). wake() from any
+// thread. clear() only while neither side runs.
 
 #include <array>
 #include <atomic>
@@ -20,12 +30,13 @@ namespace vexitra {
 
 class TouchEventRing {
 public:
-    static constexpr std::uint8_t kSlots = 16;
-    static constexpr std::uint8_t kCapacity = kSlots - 1;
+    static constexpr std::uint32_t kSlots = 1024;
+    static constexpr std::uint32_t kCapacity = kSlots - 1;
+    static_assert((kSlots & (kSlots - 1)) == 0, "slot count is a power of two");
 
     TouchEventRing() { clear(); }
 
-    // Zeroes the flags, then the slots and both indices.
+    // Zeroes the flags, then the slots, both indices and the drop count.
     void clear();
 
     // Writer side. False when the ring is full and the event was dropped.
@@ -36,19 +47,36 @@ public:
     // the event out and answers true. False when empty or the slot was clear.
     bool pop(TouchEvent& out);
 
+    // Reader side: returns at once when an event is waiting; otherwise blocks
+    // until push() publishes one or wake() is called. May return with the
+    // ring still empty (after wake()), so callers check again.
+    void waitForEvent();
+    // Any thread: ends a waitForEvent() that is blocked now or starts next.
+    void wake();
+
     bool empty() const;
     // Events dropped because the ring was full.
     std::uint64_t droppedCount() const { return dropped_.load(std::memory_order_relaxed); }
 
-    std::uint8_t producerIndex() const { return producerIndex_.load(std::memory_order_acquire); }
-    std::uint8_t consumerIndex() const { return consumerIndex_.load(std::memory_order_acquire); }
+    std::uint32_t producerIndex() const { return producerIndex_.load(std::memory_order_acquire); }
+    std::uint32_t consumerIndex() const { return consumerIndex_.load(std::memory_order_acquire); }
 
 private:
+    void ringDoorbell();
+
     std::array<TouchEvent, kSlots> slots_{};
     std::array<std::atomic<std::int32_t>, kSlots> full_{};
-    std::atomic<std::uint8_t> producerIndex_{0};
-    std::atomic<std::uint8_t> consumerIndex_{0};
+    // Each written by one side only. 32-bit, so that the wait below blocks
+    // on the value itself where the system supports it.
+    std::atomic<std::uint32_t> producerIndex_{0};
+    std::atomic<std::uint32_t> consumerIndex_{0};
     std::atomic<std::uint64_t> dropped_{0};
+    // The reader announces its sleep here; the writer looks before ringing.
+    std::atomic<bool> readerSleeping_{false};
+    // Set by wake(), taken by the next wait.
+    std::atomic<bool> wakeRequested_{false};
+    // Bumped for every wake-up; the reader blocks on its value.
+    std::atomic<std::uint32_t> doorbell_{0};
 };
 
 }  // namespace vexitra

@@ -109,14 +109,36 @@ bool TouchService::pollOnce() {
 }
 
 void TouchService::runMainLoop() {
-    int spins = 0;
-    for (;;) {
-        pollOnce();
-        if (++spins == 10000) {
-            spins = 0;
-            platform::sleepMs(1);
+    static const std::atomic<bool> never{false};
+    for (;;) runMainLoopUntil(never);
+}
+
+void TouchService::runMainLoopUntil(const std::atomic<bool>& stop) {
+    while (!stop.load(std::memory_order_acquire)) {
+        if (pollOnce()) {
+            if (ring_.droppedCount() != reportedDrops_) reportDrops(false);
+            continue;
         }
+        // Caught up (or nothing to serve): a burst that overran the ring is
+        // over by now, so its whole count is told before the loop sleeps.
+        reportDrops(true);
+        ring_.waitForEvent();
     }
+}
+
+// The callback may not print (it must not hold up the library's thread), so
+// the main loop tells of lost touches. A lost event may be a frame's begin or
+// commit, so the frames around it can go out merged or late.
+void TouchService::reportDrops(bool force) {
+    const std::uint64_t dropped = ring_.droppedCount();
+    if (dropped == reportedDrops_) return;
+    const std::uint64_t nowMs = platform::tickCountMs();
+    if (!force && nowMs - lastDropReportMs_ < 1000) return;
+    std::printf("[Service] touch events dropped, queue full: %llu\n",
+                static_cast<unsigned long long>(dropped));
+    std::fflush(stdout);
+    reportedDrops_ = dropped;
+    lastDropReportMs_ = nowMs;
 }
 
 }  // namespace vexitra

@@ -50,10 +50,21 @@ public:
     // Main thread: one pass of the main loop; dispatches at most one event.
     // True when an event was dispatched.
     bool pollOnce();
-    // Main thread: polls forever, sleeping 1 ms every 10000 passes.
+    // Main thread: dispatches events one per pass in ring order for good.
+    // With the ring empty it sleeps until the callback queues an event, so
+    // an idle service costs no processor time.
     [[noreturn]] void runMainLoop();
+    // The same loop with a way out, for tests and benchmarks: returns once
+    // stop is set and the loop has been woken (wakeMainLoop()).
+    void runMainLoopUntil(const std::atomic<bool>& stop);
+    // Any thread: wakes a sleeping main loop so that it looks at its stop flag.
+    void wakeMainLoop() { ring_.wake(); }
 
     void dispatchTouchEvent(const TouchEvent& event);
+
+    // Main thread: prints a line when the ring has dropped events since the
+    // last one; while busy (force false) at most once a second.
+    void reportDrops(bool force);
 
     // Null until enumeration has finished.
     const EndpointTable* endpoints() const { return published_.load(std::memory_order_acquire); }
@@ -70,6 +81,9 @@ private:
     std::mutex writerLock_;
     std::unique_ptr<EndpointTable> table_;
     std::atomic<const EndpointTable*> published_{nullptr};
+    // Drops already told on the console, and when that was last done.
+    std::uint64_t reportedDrops_ = 0;
+    std::uint64_t lastDropReportMs_ = 0;
 };
 
 }  // namespace vexitra

@@ -15,12 +15,16 @@ void TuioEndpoint::attachPublisher(std::unique_ptr<TUIO::TuioPublisher> publishe
     publisher_.store(owned_.get(), std::memory_order_release);
 }
 
-// A new cursor takes time zero rather than the frame time, so it is listed as
-// alive at once but gets its first "set" only when a later move updates it.
+// A TUIO client creates a cursor when its first "set" arrives and forgets it
+// when it leaves "alive". So a new cursor takes the frame time, as its time
+// and as the time of its previous point: the frame that adds it carries its
+// "set" (at rest), a tap or a finger held still is seen at all, a drag is
+// seen from where it started, and the first move's speed is measured from
+// the moment the touch came down.
 void TuioEndpoint::addNewCursor(TUIO::TuioPublisher& publisher, std::int32_t touchId, float x,
                                 float y) {
     publisher.addTuioCursor(std::make_unique<TUIO::TuioCursor>(publisher.nextSessionId(), touchId,
-                                                               x, y, TUIO::TouchTime{}));
+                                                               x, y, publisher.frameTime()));
 }
 
 void TuioEndpoint::touchDown(std::int32_t touchId, float x, float y) {

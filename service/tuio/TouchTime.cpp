@@ -25,8 +25,8 @@ TouchTime operator-(const TouchTime& a, const TouchTime& b) {
 }
 
 float TouchTime::totalSeconds() const {
-    // In 64 bits: the difference to a cursor's zero time is the whole uptime,
-    // whose milliseconds overflow int32 after 24.8 days.
+    // In 64 bits: a time (or a difference to time zero) can be the whole
+    // uptime, whose milliseconds overflow int32 after 24.8 days.
     const std::int64_t ms = static_cast<std::int64_t>(seconds) * 1000 + microseconds / 1000;
     return static_cast<float>(ms) / 1000.0f;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "service/TouchEventRing.h"
 
@@ -42,45 +45,58 @@ TEST(TouchEventRing, DeliversInOrderStartingAtSlotOne) {
     EXPECT_FALSE(ring.pop(e));
 }
 
-TEST(TouchEventRing, WrapsAroundTheSixteenSlots) {
+TEST(TouchEventRing, WrapsAroundTheSlots) {
     TouchEventRing ring;
     std::vector<int> got;
-    for (int id = 1; id <= 100; ++id) {
+    const int total = 3 * static_cast<int>(TouchEventRing::kSlots) + 5;
+    for (int id = 1; id <= total; ++id) {
         ASSERT_TRUE(ring.push(withId(id)));
-        if (id % 7 == 0) {
+        if (id % 700 == 0) {
             auto part = drain(ring);
             got.insert(got.end(), part.begin(), part.end());
         }
     }
     auto rest = drain(ring);
     got.insert(got.end(), rest.begin(), rest.end());
-    ASSERT_EQ(got.size(), 100u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(got[i], i + 1);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(total));
+    for (int i = 0; i < total; ++i) ASSERT_EQ(got[i], i + 1);
+    EXPECT_EQ(ring.droppedCount(), 0u);
 }
 
-// With the reader stalled, the ring keeps the first fifteen events and drops
-// (and counts) what comes after, instead of lapping and losing them all.
+// The library reports a frame's touches back to back; a hand of forty fingers
+// (and several such frames while the reader is held up) must fit.
+TEST(TouchEventRing, HoldsManyFramesOfFortyTouches) {
+    EXPECT_GE(TouchEventRing::kCapacity, 1000u);
+    TouchEventRing ring;
+    for (int id = 1; id <= 25 * 40; ++id) ASSERT_TRUE(ring.push(withId(id)));
+    EXPECT_EQ(drain(ring).size(), 1000u);
+    EXPECT_EQ(ring.droppedCount(), 0u);
+}
+
+// With the reader stalled, the ring keeps every pending event and drops (and
+// counts) what comes after, instead of lapping and losing them all.
 TEST(TouchEventRing, OverrunKeepsThePendingEventsAndCountsTheDrops) {
     TouchEventRing ring;
+    const int capacity = static_cast<int>(TouchEventRing::kCapacity);
     int accepted = 0;
-    for (int id = 1; id <= 17; ++id) accepted += ring.push(withId(id)) ? 1 : 0;
-    EXPECT_EQ(accepted, TouchEventRing::kCapacity);
+    for (int id = 1; id <= capacity + 2; ++id) accepted += ring.push(withId(id)) ? 1 : 0;
+    EXPECT_EQ(accepted, capacity);
     EXPECT_EQ(ring.droppedCount(), 2u);
     EXPECT_FALSE(ring.empty());
 
     std::vector<int> expected;
-    for (int id = 1; id <= 15; ++id) expected.push_back(id);
+    for (int id = 1; id <= capacity; ++id) expected.push_back(id);
     EXPECT_EQ(drain(ring), expected);
 
     // Room again once the reader has caught up.
-    EXPECT_TRUE(ring.push(withId(18)));
-    EXPECT_EQ(drain(ring), std::vector<int>{18});
+    EXPECT_TRUE(ring.push(withId(capacity + 3)));
+    EXPECT_EQ(drain(ring), std::vector<int>{capacity + 3});
     EXPECT_EQ(ring.droppedCount(), 2u);
 }
 
 TEST(TouchEventRing, ClearEmptiesEverything) {
     TouchEventRing ring;
-    for (int id = 1; id <= 20; ++id) ring.push(withId(id));
+    for (int id = 1; id <= static_cast<int>(TouchEventRing::kSlots) + 4; ++id) ring.push(withId(id));
     ring.clear();
     EXPECT_TRUE(ring.empty());
     EXPECT_EQ(ring.producerIndex(), 0);
@@ -91,7 +107,8 @@ TEST(TouchEventRing, ClearEmptiesEverything) {
 
 // One writer and one reader at full speed. Every event that was accepted
 // arrives exactly once, in order, with all its fields; accepted plus dropped
-// is what was written. Run under ThreadSanitizer (VEXITRA_TSAN) this also
+// is what was written; the reader sleeps whenever it catches up and is
+// woken by the writer. Run under ThreadSanitizer (VEXITRA_TSAN) this also
 // checks the ordering of slot contents against the indices.
 TEST(TouchEventRing, SingleWriterSingleReaderStress) {
     TouchEventRing ring;
@@ -105,6 +122,7 @@ TEST(TouchEventRing, SingleWriterSingleReaderStress) {
             ring.push(e);
         }
         writerDone.store(true, std::memory_order_release);
+        ring.wake();
     });
 
     std::uint64_t received = 0;
@@ -122,11 +140,56 @@ TEST(TouchEventRing, SingleWriterSingleReaderStress) {
             last = e.touchId;
         }
         if (done) break;
+        // The reader as the main loop runs it: asleep whenever it has caught up.
+        ring.waitForEvent();
     }
     writer.join();
     EXPECT_TRUE(consistent);
     EXPECT_EQ(received + ring.droppedCount(), static_cast<std::uint64_t>(kEvents));
     EXPECT_GT(received, 0u);
+}
+
+// The reader sleeps instead of polling. A writer that publishes one event
+// at a time, with pauses that let the reader fall asleep in between, wakes it
+// for every event; none is stranded in the ring while the reader sleeps.
+TEST(TouchEventRing, SleepingReaderIsWokenForEveryEvent) {
+    TouchEventRing ring;
+    constexpr int kEvents = 300;
+    std::vector<int> got;
+    std::thread reader([&] {
+        TouchEvent e;
+        while (got.size() < static_cast<std::size_t>(kEvents)) {
+            if (ring.pop(e))
+                got.push_back(e.touchId);
+            else
+                ring.waitForEvent();
+        }
+    });
+    for (int id = 1; id <= kEvents; ++id) {
+        ring.push(withId(id));
+        // Every few events, long enough for the reader to drain and sleep.
+        if (id % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    reader.join();  // hangs (and the test times out) if a wake-up was lost
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kEvents));
+    for (int i = 0; i < kEvents; ++i) EXPECT_EQ(got[i], i + 1);
+}
+
+TEST(TouchEventRing, WakeEndsAWaitOnAnEmptyRingEvenWhenItComesFirst) {
+    TouchEventRing ring;
+    ring.wake();
+    ring.waitForEvent();  // returns at once: the wake was pending
+    std::atomic<bool> returned{false};
+    std::thread reader([&] {
+        ring.waitForEvent();
+        returned.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(returned.load());
+    ring.wake();
+    reader.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(ring.empty());
 }
 
 }  // namespace

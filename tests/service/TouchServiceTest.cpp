@@ -124,7 +124,7 @@ TEST_F(TouchServiceTest, HighPortIsKeyedPrintedAndRoutedUnsigned) {
     ASSERT_NE(service.endpoints()->find("40000"), service.endpoints()->end());
     deliver(event(40000, 1, 2, 0.5f, 0.5f, 1, 1));
     EXPECT_EQ(describeAll(capture->datagrams),
-              std::vector<std::string>{"/tuio/2Dcur alive 1 | /tuio/2Dcur fseq 0"});
+              std::vector<std::string>{"/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 0"});
 }
 
 TEST_F(TouchServiceTest, NoDevicesLeavesAnEmptyTable) {
@@ -149,6 +149,7 @@ TEST_F(TouchServiceTest, OneEventOpensTouchesAndCommitsInThatOrder) {
     fakeLibrary().frames = {tuioFrame(1, 3333, "127.0.0.1")};
     start();
     deliver(event(3333, 11, 2, 0.2f, 0.3f, 1, 0));
+    nowMs += 10;
     deliver(event(3333, 11, 3, 0.4f, 0.3f, 1, 1));
     // The move happened after the frame had opened (so it took the frame
     // time and got a set) and before the commit (so the set went out).
@@ -170,7 +171,8 @@ TEST_F(TouchServiceTest, DropsOnlyEventsWithBothTouchIdAndTypeZero) {
         {event(3333, 0, 0, 0.5f, 0.5f, 1, 1), -1, {}},
         // Type 7 only opens and commits the frame; nothing changed, nothing due.
         {event(3333, 7, 7, 0.5f, 0.5f, 1, 1), 0, {}},
-        {event(3333, 0, 2, 0.5f, 0.5f, 1, 1), 1, {"/tuio/2Dcur alive 1 | /tuio/2Dcur fseq 1"}},
+        {event(3333, 0, 2, 0.5f, 0.5f, 1, 1), 1,
+         {"/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 1"}},
         {event(9999, 5, 2, 0.5f, 0.5f, 1, 1), 1, {}},
         {event(3333, 5, 7, 0.5f, 0.5f, 0, 0), 1, {}},
     };

@@ -27,6 +27,11 @@ public:
             bytes.push_back(static_cast<unsigned char>((static_cast<std::uint32_t>(v) >> shift) & 0xFF));
         return *this;
     }
+    OscBytes& float32(float v) {
+        std::int32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return int32(bits);
+    }
     Datagram bytes;
 };
 
@@ -35,6 +40,17 @@ Datagram message(const std::string& address, const std::string& tags, const std:
     OscBytes body;
     body.text(address).text(tags).text(command);
     for (auto v : ints) body.int32(v);
+    OscBytes sized;
+    sized.int32(static_cast<std::int32_t>(body.bytes.size()));
+    sized.bytes.insert(sized.bytes.end(), body.bytes.begin(), body.bytes.end());
+    return sized.bytes;
+}
+
+// A "/tuio/2Dcur set" message: s, then x, y, X, Y, m.
+Datagram setMessage(std::int32_t session, float x, float y, float xSpeed, float ySpeed, float accel) {
+    OscBytes body;
+    body.text("/tuio/2Dcur").text(",sifffff").text("set").int32(session);
+    for (float v : {x, y, xSpeed, ySpeed, accel}) body.float32(v);
     OscBytes sized;
     sized.int32(static_cast<std::int32_t>(body.bytes.size()));
     sized.bytes.insert(sized.bytes.end(), body.bytes.begin(), body.bytes.end());
@@ -112,23 +128,65 @@ TEST_F(PublisherTest, FirstFrameIsZeroAndCommitWithoutBeginReusesMinusOne) {
     endpoint.touchDown(9, 0.5f, 0.5f);
     pub().commitFrame();
     ASSERT_EQ(capture->datagrams.size(), 1u);
-    EXPECT_EQ(describe(capture->datagrams[0]), "/tuio/2Dcur alive 1 | /tuio/2Dcur fseq -1");
+    EXPECT_EQ(describe(capture->datagrams[0]),
+              "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq -1");
 
-    auto sent = frame(6000, [&] { endpoint.touchMove(9, 0.6f, 0.5f); });
+    auto sent = frame(6010, [&] { endpoint.touchMove(9, 0.6f, 0.5f); });
     ASSERT_FALSE(sent.empty());
     EXPECT_NE(sent[0].find("fseq 0"), std::string::npos) << sent[0];
 }
 
-TEST_F(PublisherTest, NewCursorIsAliveAtOnceButSetOnlyAfterItsFirstMove) {
+// A TUIO client creates a cursor on its first "set": the frame that adds a
+// cursor carries it, at rest, byte for byte.
+TEST_F(PublisherTest, FrameThatAddsACursorCarriesItsSetAtRest) {
     auto sent = frame(6000, [&] { endpoint.touchDown(3, 0.25f, 0.75f); });
-    EXPECT_EQ(sent[0], "/tuio/2Dcur alive 1 | /tuio/2Dcur fseq 0");
-
-    sent = frame(6010, [&] { endpoint.touchMove(3, 0.5f, 0.75f); });
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_NE(sent[0].find("/tuio/2Dcur set 1 0.5 0.75"), std::string::npos) << sent[0];
-    // The first speeds are taken against time zero, i.e. the whole uptime.
-    EXPECT_NEAR(endpoint.publisher()->findCursor(3)->xSpeed(), 0.25f / 6.01f, 1e-6);
+    EXPECT_EQ(sent, std::vector<std::string>{
+                        "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.25 0.75 0 0 0 | /tuio/2Dcur fseq 0"});
+    ASSERT_EQ(capture->datagrams.size(), 1u);
+    EXPECT_EQ(capture->datagrams[0],
+              bundle({message("/tuio/2Dcur", ",si", "alive", {1}),
+                      setMessage(1, 0.25f, 0.75f, 0.0f, 0.0f, 0.0f),
+                      message("/tuio/2Dcur", ",si", "fseq", {0})}));
     EXPECT_EQ(sizes(), std::vector<std::size_t>{136});
+    EXPECT_EQ(pub().findCursor(3)->state(), TUIO::TuioContainer::Added);
+}
+
+// The first move's speeds count from the moment the touch came down, however
+// many frames later the move comes; a finger held still until then gets no
+// further bundle (nothing changed) and stays alive.
+TEST_F(PublisherTest, FirstMoveSpeedsCountFromTheFrameThatAddedTheCursor) {
+    struct Case {
+        std::uint64_t moveAtMs;
+        float xSpeed;  // 0.25 across the time since the down at 6000 ms
+    };
+    const Case cases[] = {{6010, 25.0f}, {6100, 2.5f}, {7000, 0.25f}};
+    for (const auto& c : cases) {
+        auto capture2 = std::make_shared<Capture>();
+        vexitra::TuioEndpoint ep("127.0.0.1", 3333);
+        ep.attachPublisher(servicetest::capturingPublisher(capture2));
+        ep.publisher()->beginFrame(at(6000));
+        ep.touchDown(3, 0.25f, 0.75f);
+        ep.publisher()->commitFrame();
+        ep.publisher()->beginFrame(at(6005));
+        ep.publisher()->stopUntouchedCursors();
+        ep.publisher()->commitFrame();
+        EXPECT_EQ(capture2->datagrams.size(), 3u) << "held still: no bundle of its own";
+        capture2->datagrams.clear();
+
+        ep.publisher()->beginFrame(at(c.moveAtMs));
+        ep.touchMove(3, 0.5f, 0.75f);
+        ep.publisher()->stopUntouchedCursors();
+        ep.publisher()->commitFrame();
+        const TUIO::TuioCursor* cursor = ep.publisher()->findCursor(3);
+        EXPECT_NEAR(cursor->xSpeed(), c.xSpeed, c.xSpeed * 1e-5f) << c.moveAtMs;
+        EXPECT_EQ(cursor->ySpeed(), 0.0f);
+        // From rest: the acceleration is the speed gained over the same time.
+        const float dt = static_cast<float>(c.moveAtMs - 6000) / 1000.0f;
+        EXPECT_NEAR(cursor->motionAccel(), c.xSpeed / dt, c.xSpeed / dt * 1e-4f) << c.moveAtMs;
+        ASSERT_FALSE(capture2->datagrams.empty());
+        EXPECT_EQ(describe(capture2->datagrams[0]).rfind("/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.75 ", 0), 0u)
+            << describe(capture2->datagrams[0]);
+    }
 }
 
 TEST_F(PublisherTest, MovingCursorLeftAloneStopsWithNegativeThenZeroAcceleration) {
@@ -173,22 +231,36 @@ TEST_F(PublisherTest, OnlyTheFirstMoveOfAFrameIsTaken) {
     EXPECT_NE(sent[0].find("set 1 0.2 0.2"), std::string::npos) << sent[0];
 }
 
-TEST_F(PublisherTest, TapIsAliveButNeverSetAndSessionIdsAreNeverReused) {
+// A tap (down, then up a frame later) reaches a client: a "set" where it came
+// down, then an "alive" without it.
+TEST_F(PublisherTest, TapIsSetWhereItCameDownAndSessionIdsAreNeverReused) {
     std::vector<std::string> all;
     auto keep = [&](const std::vector<std::string>& sent) { all.insert(all.end(), sent.begin(), sent.end()); };
-    keep(frame(6000, [&] { endpoint.touchDown(4, 0.5f, 0.5f); }));
+    keep(frame(6000, [&] { endpoint.touchDown(4, 0.5f, 0.25f); }));
     keep(frame(6010, [&] { endpoint.touchUp(4); }));
     keep(frame(6020, [&] { endpoint.touchDown(4, 0.5f, 0.5f); }));
     keep(frame(6030, [&] { endpoint.touchDown(4, 0.1f, 0.1f); }));  // known id: no effect
     keep(frame(6040, [&] { endpoint.touchUp(77); }));                // unknown id: no effect
     keep(frame(6050, [&] { endpoint.touchMove(8, 0.3f, 0.3f); }));   // move creates a cursor
 
-    EXPECT_EQ(all[0], "/tuio/2Dcur alive 1 | /tuio/2Dcur fseq 0");
-    EXPECT_EQ(all[1], "/tuio/2Dcur alive | /tuio/2Dcur fseq 1");
-    EXPECT_EQ(all[2], "/tuio/2Dcur alive 2 | /tuio/2Dcur fseq 2");
-    EXPECT_EQ(all.size(), 4u);  // frames 3 and 4 changed nothing within the second
-    EXPECT_EQ(all[3], "/tuio/2Dcur alive 2 3 | /tuio/2Dcur fseq 5");
-    for (const auto& line : all) EXPECT_EQ(line.find("set"), std::string::npos) << line;
+    EXPECT_EQ(all, (std::vector<std::string>{
+                       "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.25 0 0 0 | /tuio/2Dcur fseq 0",
+                       "/tuio/2Dcur alive | /tuio/2Dcur fseq 1",
+                       "/tuio/2Dcur alive 2 | /tuio/2Dcur set 2 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 2",
+                       // frames 3 and 4 changed nothing within the second
+                       "/tuio/2Dcur alive 2 3 | /tuio/2Dcur set 3 0.3 0.3 0 0 0 | /tuio/2Dcur fseq 5",
+                   }));
+}
+
+// A cursor takes one position per frame, its first one included: a second
+// move in the frame that created it is not taken.
+TEST_F(PublisherTest, CursorCreatedByAMoveTakesNoSecondPositionInThatFrame) {
+    auto sent = frame(6000, [&] {
+        endpoint.touchMove(8, 0.3f, 0.3f);
+        endpoint.touchMove(8, 0.6f, 0.6f);
+    });
+    EXPECT_EQ(sent, std::vector<std::string>{
+                        "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.3 0.3 0 0 0 | /tuio/2Dcur fseq 0"});
 }
 
 TEST_F(PublisherTest, FrameSizesFollowTheNumberOfUpdatedCursors) {
@@ -290,7 +362,7 @@ TEST_F(PublisherTest, KeepAlivesOncePerSecondOfFrameTime) {
 TEST_F(PublisherTest, FrameBundleDoesNotMoveTheCursorKeepAliveMark) {
     frame(6000, [&] { endpoint.touchDown(1, 0.5f, 0.5f); });
     auto sent = frame(7000, [&] { endpoint.touchDown(2, 0.5f, 0.5f); });
-    EXPECT_EQ(sent, (std::vector<std::string>{"/tuio/2Dcur alive 1 2 | /tuio/2Dcur fseq 1",
+    EXPECT_EQ(sent, (std::vector<std::string>{"/tuio/2Dcur alive 1 2 | /tuio/2Dcur set 2 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 1",
                                               "/tuio/2Dobj alive | /tuio/2Dobj fseq 1"}));
     // The frame bundle in second 7 left the cursor mark at 6, so the next
     // unchanged frame of second 7 still sends a cursor keep-alive.
