@@ -1,0 +1,373 @@
+#include "firmware/FlashwellDlg.h"
+
+#include <cstdio>
+
+#include "devicelib/DeviceRecords.h"
+#include "devicelib/MessageIds.h"
+#include "devicelib/TextConversions.h"
+#include "firmware/AboutDlg.h"
+#include "firmware/FirmwareImage.h"
+#include "firmware/PassPhrase.h"
+#include "firmware/resource.h"
+
+namespace {
+
+const platform::Color kRed = platform::rgb(255, 0, 0);
+const platform::Color kBlack = platform::rgb(0, 0, 0);
+
+const char* const kFileFilter =
+    "Vexitra Touch Encrypt Binaries (*.enc)|*.enc|All Files (*.*)|*.*||";
+const char* const kTooManyFrames =
+    "There are too many connected devices! One of the devices are supported";
+
+void trace(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+void traceInt(const char* format, int value) {
+    std::printf(format, value);
+    std::fflush(stdout);
+}
+
+std::string formatInt(const char* format, int value) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+CFlashwellDlg::CFlashwellDlg()
+    : platform::Dialog(IDD_FLASHWELL_DIALOG),
+      m_pImage(std::make_unique<std::uint8_t[]>(firmware::kImageCapacity)) {
+    m_LibraryLoader = []() -> std::unique_ptr<vexitra::DeviceLibrary> {
+        auto library = std::make_unique<vexitra::DeviceLibrary>();
+        if (!library->load(boundEntryPointNames())) return nullptr;
+        return library;
+    };
+}
+
+CFlashwellDlg::~CFlashwellDlg() = default;
+
+const std::vector<std::string>& CFlashwellDlg::boundEntryPointNames() {
+    static const std::vector<std::string> names = {
+        "registerVexitraUSBEvent", "getDeviceinfo2", "setBootMode",
+        "setDefaultfirmWareParam", "firmWareUpdate", "writeRawData"};
+    return names;
+}
+
+void CFlashwellDlg::showMessage(const std::string& text) {
+    host().messageBox(text, host().applicationName(), platform::kMbOk);
+}
+
+int CFlashwellDlg::selectedRow() const { return host().listSelectionMark(IDC_DEVICE_LIST); }
+
+int CFlashwellDlg::selectedUsbIndex() const {
+    return static_cast<int>(host().listRowData(IDC_DEVICE_LIST, selectedRow()));
+}
+
+bool CFlashwellDlg::refuseSeveralFrames(const char* text) {
+    if (m_bExpertMode || host().listRowCount(IDC_DEVICE_LIST) <= 1) return false;
+    showMessage(text);
+    return true;
+}
+
+// ---------------------------------------------------------------- start-up
+
+bool CFlashwellDlg::OnInitDialog() {
+    platform::DialogHost& h = host();
+    const std::string about = h.loadString(IDS_ABOUTBOX);
+    if (!about.empty()) h.appendSystemMenuItem(IDM_ABOUTBOX, about);
+    h.setWindowIcon(IDR_MAINFRAME);
+
+    m_bExpertMode = platform::endsInExpertLetter(h.applicationName());
+
+    h.listSetup(IDC_DEVICE_LIST, platform::rgb(255, 255, 255), kBlack, true, IDI_DEVICE, 16);
+    h.listAddColumn(IDC_DEVICE_LIST, 0, "Device Name", 210);
+    h.listAddColumn(IDC_DEVICE_LIST, 1, "Ver", 60);
+    h.setTextLimit(IDC_LOG, kLogTextLimit);
+
+    if (!m_bLibLoaded) {
+        if (!LoadDeviceLibrary()) {
+            showMessage("Load Dll fail");
+            h.exitProcess(0);
+            return true;
+        }
+        trace(">>>>>Load Dll success\n");
+    }
+    LockControls();
+    return true;
+}
+
+int CFlashwellDlg::LoadDeviceLibrary() {
+    std::unique_ptr<vexitra::DeviceLibrary> library;
+    if (m_LibraryLoader) library = m_LibraryLoader();
+    if (!library) {
+        host().messageBox("Failed to load Vexitra USB DLL", "Error", platform::kMbIconError);
+        return 0;
+    }
+    m_Library = std::move(library);
+    // Bound before registering: a library that announces the frames while we
+    // register must find us ready to list them.
+    m_bLibLoaded = true;
+    m_Library->registerVexitraUSBEvent(host().windowHandle());
+    return 1;
+}
+
+void CFlashwellDlg::OnDestroy() {
+    m_bLibLoaded = false;
+    m_Library.reset();
+}
+
+bool CFlashwellDlg::OnSysCommand(int command) {
+    if (command != IDM_ABOUTBOX) return false;
+    firmware::CAboutDlg about;
+    host().runModal(about);
+    return true;
+}
+
+void CFlashwellDlg::LockControls() {
+    if (m_bExpertMode) return;
+    platform::DialogHost& h = host();
+    for (int id : {IDC_ENTER_UPGRADE, IDC_DEFAULT_SETTING, IDC_SELECT_FILE, IDC_UPGRADE})
+        h.enable(id, false);
+}
+
+// ---------------------------------------------------------------- events
+
+void CFlashwellDlg::OnCommand(int id, int code) {
+    switch (id) {
+    case IDC_ENTER_UPGRADE: OnEnterUpgradeMode(); break;
+    case IDC_SELECT_FILE: OnSelectFile(); break;
+    case IDC_UPGRADE: OnUpgrade(); break;
+    case IDC_DEFAULT_SETTING: OnDefaultSetting(); break;
+    default: platform::Dialog::OnCommand(id, code); break;
+    }
+}
+
+void CFlashwellDlg::OnNotify(int id, int code, int /*item*/) {
+    if (id == IDC_DEVICE_LIST && code == platform::kNotifyClick) OnDeviceListClick();
+}
+
+void CFlashwellDlg::OnLibraryMessage(unsigned message, std::uintptr_t wparam) {
+    if (message == vexitra::kMsgUsbConnect) OnUsbConnect(wparam);
+    else if (message == vexitra::kMsgFirmwareAck) OnFirmwareAck();
+}
+
+// ---------------------------------------------------------------- device list
+
+int CFlashwellDlg::OnUsbConnect(std::uintptr_t count) {
+    if (!m_bLibLoaded) return 0;
+    if (m_bCompleted) {
+        m_bCompleted = false;
+        showMessage("Upgrade Complete!");
+    }
+    // The count is a small number in the low bits of the message parameter.
+    const int frames = static_cast<int>(static_cast<std::uint32_t>(count));
+    traceInt(">>>>>>>> connect = %d\n", frames);
+    RefreshDeviceList(frames);
+    return 0;
+}
+
+void CFlashwellDlg::RefreshDeviceList(int count) {
+    platform::DialogHost& h = host();
+    m_bBusy = false;
+    LockControls();
+    if (!m_bLibLoaded) return;
+
+    h.listDeleteAll(IDC_DEVICE_LIST);
+    traceInt("count=>%d\n", count);
+    char name[vexitra::kDeviceTextSize] = {};
+    char version[vexitra::kDeviceTextSize] = {};
+    if (!m_bExpertMode && count > 1) {
+        showMessage("Only one of the devices are supported.");
+        count = 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        int usbindexNo = 0;
+        m_Library->getDeviceinfo2(i, name, version, &m_nDeviceType, &usbindexNo, &m_nVid, &m_nPid);
+        const std::string nameText = vexitra::fieldText(name, sizeof name);
+        const std::string versionText = vexitra::fieldText(version, sizeof version);
+        std::printf(">>>>>>>>>>Name=%s  Ver=%s  devicetype=%d, usbindexNo=%d VID=%X  PID=%X \n",
+                    nameText.c_str(), versionText.c_str(), m_nDeviceType, usbindexNo,
+                    static_cast<unsigned>(m_nVid), static_cast<unsigned>(m_nPid));
+        std::fflush(stdout);
+        const int row = h.listInsertRow(IDC_DEVICE_LIST, i, nameText, 0);
+        h.listSetCell(IDC_DEVICE_LIST, row, 1, versionText);
+        h.listSetRowData(IDC_DEVICE_LIST, row, usbindexNo);
+    }
+}
+
+int CFlashwellDlg::OnDeviceListClick() {
+    if (m_bBusy) return 0;
+    const int row = selectedRow();
+    if (row < 0) return 0;
+    platform::DialogHost& h = host();
+    // Rows stand in enumeration order, so the row number is the index the
+    // library enumerates this frame by (its usbindexNo may differ).
+    char name[vexitra::kDeviceTextSize] = {};
+    char version[vexitra::kDeviceTextSize] = {};
+    int usbindexNo = 0;
+    m_Library->getDeviceinfo2(row, name, version, &m_nDeviceType, &usbindexNo, &m_nVid, &m_nPid);
+
+    if (m_nDeviceType == vexitra::kDeviceTypeBootLoader) {
+        h.enable(IDC_SELECT_FILE, true);
+    } else if (m_nVid == kDirectUpgradeVid && m_nPid == kDirectUpgradePid) {
+        showMessage("this device firmware can be upgraded without changing mode");
+        h.enable(IDC_DEFAULT_SETTING, true);
+        h.enable(IDC_SELECT_FILE, true);
+    } else {
+        h.enable(IDC_ENTER_UPGRADE, true);
+        h.enable(IDC_DEFAULT_SETTING, true);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- buttons
+
+void CFlashwellDlg::OnEnterUpgradeMode() {
+    if (m_bBusy) return;
+    if (!m_bExpertMode && host().listRowCount(IDC_DEVICE_LIST) > 1) {
+        showMessage("There are too many connected devices! Only one of the devices are supported.");
+        return;
+    }
+    if (selectedRow() < 0) {
+        showMessage("The device is not selected!");
+        return;
+    }
+    LockControls();
+    if (!m_bExpertMode)
+        showMessage("Wait until 'Vexitra Touch Bootloader UTB' device appears (approx 15sec)");
+    m_bBusy = true;
+    const int usbindexNo = selectedUsbIndex();
+    traceInt("usbindexno = %d", usbindexNo);
+    m_Library->setBootMode(usbindexNo);
+}
+
+void CFlashwellDlg::OnSelectFile() {
+    if (refuseSeveralFrames(kTooManyFrames)) return;
+    std::string path;
+    if (!host().openFileDialog(kFileFilter, "", path)) return;
+    m_strPath = path;
+    host().setText(IDC_FILE_PATH, m_strPath);
+    m_strFileName = firmware::fileNameOf(m_strPath);
+    AppendLog("-> Select firmware file =" + m_strFileName, kBlack);
+    host().enable(IDC_UPGRADE, true);
+}
+
+void CFlashwellDlg::OnUpgrade() {
+    if (m_nDeviceType != vexitra::kDeviceTypeBootLoader) {
+        showMessage("Not the boot loader.");
+        return;
+    }
+    if (m_strPath.empty()) {
+        showMessage("No file selected.");
+        return;
+    }
+    if (m_bBusy) return;
+    if (refuseSeveralFrames(kTooManyFrames)) return;
+    if (selectedRow() < 0) {
+        AppendLog("The device is not selected.!", kRed);
+        return;
+    }
+    const std::string question = "You have chosen " + m_strFileName +
+                                 " file. \nMake sure this matches the touch screen model. Continue?";
+    if (m_bExpertMode) {
+        StartUpgrade();
+        return;
+    }
+    if (host().messageBox(question, "Warrning!!", platform::kMbOkCancel | platform::kMbIconWarning) !=
+        platform::kIdOk)
+        return;
+    showMessage("Never disconnect the USB cable!");
+    LockControls();
+    StartUpgrade();
+}
+
+void CFlashwellDlg::StartUpgrade() {
+    platform::DialogHost& h = host();
+    const int usbindexNo = selectedUsbIndex();
+
+    const firmware::ReadResult read =
+        firmware::readImageFile(m_strPath, m_pImage.get(), firmware::kImageCapacity);
+    if (read.status != firmware::ReadStatus::Ok) {
+        if (read.status != firmware::ReadStatus::OpenFailed) {
+            // The buffer may hold part of this file now: whatever was left of
+            // an earlier transfer must not go on from it.
+            m_nRemaining = 0;
+            m_nWritten = 0;
+        }
+        h.messageBox(firmware::readFailureMessage(read, m_strPath), "Error", platform::kMbOk);
+        return;
+    }
+    const int n = static_cast<int>(read.size);
+    m_nRemaining = n;
+    m_nWritten = 0;
+    if (!DecryptImage(m_pImage.get(), read.size)) {
+        // Never send the enciphered bytes.
+        m_nRemaining = 0;
+        return;
+    }
+
+    h.setRange(IDC_PROGRESS, 0, n);
+    h.setPos(IDC_PROGRESS, 0);
+    m_bBusy = true;
+    m_Library->firmWareUpdate(usbindexNo, n);
+    h.enable(IDC_UPGRADE, m_bExpertMode);
+    h.enable(IDC_ENTER_UPGRADE, false);
+}
+
+int CFlashwellDlg::OnFirmwareAck() {
+    trace("firmware ack\n");
+    if (!m_bLibLoaded || selectedRow() < 0) return 0;
+    platform::DialogHost& h = host();
+    if (m_nRemaining > 0) {
+        const firmware::Piece piece = firmware::takePiece(m_nRemaining, m_nWritten);
+        if (piece.length > 0) {
+            trace("pWriteRawData\n");
+            m_Library->writeRawData(0, m_pImage.get() + piece.offset, piece.length);
+        } else {
+            m_nRemaining = 0;  // counters out of the buffer: nothing sane to send
+        }
+        m_bCompleted = false;
+        h.setPos(IDC_PROGRESS, m_nWritten);
+        AppendLog(formatInt(" --Written byte = %d-- ", m_nWritten), kRed);
+    } else {
+        h.enable(IDC_UPGRADE, m_bExpertMode);
+        h.enable(IDC_ENTER_UPGRADE, false);
+        AppendLog(formatInt(" --Complete Written byte = %d-- ", m_nWritten), kRed);
+        m_bCompleted = true;
+    }
+    return 0;
+}
+
+void CFlashwellDlg::OnDefaultSetting() {
+    if (m_bBusy) return;
+    if (refuseSeveralFrames(kTooManyFrames)) return;
+    if (selectedRow() < 0) {
+        AppendLog("The device is not selected.!", kRed);
+        return;
+    }
+    const int usbindexNo = selectedUsbIndex();
+    LockControls();
+    if (!m_bExpertMode)
+        showMessage("Wait until device appears (approx 15sec)\n Never disconnect the USB cable!");
+    m_Library->setDefaultfirmWareParam(usbindexNo);
+    showMessage("Default Setting success!");
+}
+
+// ---------------------------------------------------------------- image
+
+bool CFlashwellDlg::DecryptImage(std::uint8_t* buffer, std::size_t n) {
+    const platform::CipherStatus status =
+        m_Cipher ? m_Cipher(buffer, n)
+                 : platform::rc4Md5Apply(firmware::firmwarePassPhrase(), buffer, n);
+    if (status == platform::CipherStatus::Done) return true;
+    showMessage(firmware::cipherFailureMessage(status));
+    return false;
+}
+
+void CFlashwellDlg::AppendLog(const std::string& text, platform::Color color) {
+    host().richAppend(IDC_LOG, text + "\r\n", color);
+}

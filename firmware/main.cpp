@@ -1,0 +1,6 @@
+#include "firmware/FlashwellDlg.h"
+
+int main() {
+    CFlashwellDlg dlg;
+    return platform::runDialogApplication(dlg);
+}
