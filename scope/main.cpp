@@ -1,0 +1,17 @@
+#include <cstdio>
+
+#include "platform/ProgramPath.h"
+#include "scope/CLumivaneDlg.h"
+
+int main() {
+    // The dialog template names the chart's window class, so the class must
+    // exist before the dialog is created.
+    if (!CRealTimeChart::RegisterWindowClass()) {
+        std::printf("Realtime_Chart_Class could not be registered\n");
+        std::fflush(stdout);
+        return 1;
+    }
+    CLumivaneDlg dlg;
+    dlg.setProgramDirectory(platform::programDirectory());
+    return platform::runDialogApplication(dlg);
+}
