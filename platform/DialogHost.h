@@ -80,6 +80,10 @@ public:
     virtual void show(int id, bool visible) = 0;
     virtual bool isVisible(int id) const = 0;
     virtual void moveControl(int id, const Rect& pixels) = 0;
+    // Where the control sits in the dialog's client area, in pixels; an
+    // empty rectangle for unknown ids (and on hosts that do not place
+    // controls).
+    virtual Rect controlRect(int /*id*/) const { return Rect{}; }
     virtual void setFocus(int id) = 0;
     // A push button made at run time, in client pixels.
     virtual void createButton(int id, const std::string& text, const Rect& pixels,
@@ -99,6 +103,9 @@ public:
     virtual int listSelectionMark(int id) const = 0;  // -1 when none
     // Makes the row the selection mark, selects and focuses it.
     virtual void listSelectRow(int id, int row) = 0;
+    // Gives an icon-view list its normal image list: the program's icon
+    // resource iconId as the first image, width x height pixels each.
+    virtual void listSetIconImages(int /*id*/, int /*iconId*/, int /*width*/, int /*height*/) {}
 
     // --- other common controls ---
     virtual void setIpAddress(int id, std::uint32_t address) = 0;  // first octet high

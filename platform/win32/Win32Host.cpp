@@ -216,6 +216,16 @@ void Win32Host::moveControl(int id, const Rect& p) {
     if (HWND c = control(id)) MoveWindow(c, p.left, p.top, p.width(), p.height(), TRUE);
 }
 
+Rect Win32Host::controlRect(int id) const {
+    HWND c = control(id);
+    if (!c) return Rect{};
+    RECT r;
+    if (!GetWindowRect(c, &r)) return Rect{};
+    // Screen to the dialog's client coordinates (both corners, mirroring-safe).
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+    return Rect{r.left, r.top, r.right, r.bottom};
+}
+
 void Win32Host::setFocus(int id) {
     // WM_NEXTDLGCTL keeps the dialog manager's default-button state right,
     // which a bare SetFocus does not.
@@ -358,6 +368,27 @@ void Win32Host::listSelectRow(int id, int row) {
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
     SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+void Win32Host::listSetIconImages(int id, int iconId, int width, int height) {
+    HWND list = control(id);
+    if (!list || width <= 0 || height <= 0) return;
+    HIMAGELIST images = ImageList_Create(width, height, ILC_COLOR8 | ILC_MASK, 8, 1);
+    if (!images) {
+        traceFailure("ImageList_Create");
+        return;
+    }
+    HICON icon = static_cast<HICON>(
+        LoadImageA(programInstance(), MAKEINTRESOURCEA(iconId), IMAGE_ICON, width, height, 0));
+    if (icon) {
+        ImageList_AddIcon(images, icon);
+        DestroyIcon(icon);  // the image list keeps its own copy
+    }
+    // The list view destroys the list it holds at the end; one that it
+    // hands back on replacement is ours to destroy.
+    auto previous = reinterpret_cast<HIMAGELIST>(
+        SendMessageA(list, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(images)));
+    if (previous) ImageList_Destroy(previous);
 }
 
 void Win32Host::setIpAddress(int id, std::uint32_t address) {

@@ -72,6 +72,7 @@ public:
     void show(int id, bool visible) override;
     bool isVisible(int id) const override;
     void moveControl(int id, const Rect& pixels) override;
+    Rect controlRect(int id) const override;
     void setFocus(int id) override;
     void createButton(int id, const std::string& text, const Rect& pixels, bool visible) override;
 
@@ -87,6 +88,7 @@ public:
     int listRowCount(int id) const override;
     int listSelectionMark(int id) const override;
     void listSelectRow(int id, int row) override;
+    void listSetIconImages(int id, int iconId, int width, int height) override;
 
     void setIpAddress(int id, std::uint32_t address) override;
     std::uint32_t ipAddress(int id) const override;

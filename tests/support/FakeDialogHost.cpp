@@ -121,6 +121,11 @@ bool FakeDialogHost::isVisible(int id) const {
     return c && c->visible;
 }
 
+platform::Rect FakeDialogHost::controlRect(int id) const {
+    const FakeControl* c = find(id);
+    return c ? c->rect : platform::Rect{};
+}
+
 void FakeDialogHost::moveControl(int id, const platform::Rect& pixels) {
     at(id).rect = pixels;
     const auto b = createdButtons_.find(id);

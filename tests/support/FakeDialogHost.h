@@ -141,6 +141,8 @@ public:
     void show(int id, bool visible) override;
     bool isVisible(int id) const override;
     void moveControl(int id, const platform::Rect& pixels) override;
+    // The template's rectangle (dialog units) until the control is moved.
+    platform::Rect controlRect(int id) const override;
     void setFocus(int id) override { focus_ = id; }
     void createButton(int id, const std::string& text, const platform::Rect& pixels,
                       bool visible) override;

@@ -69,6 +69,39 @@ struct FakeEntries {
         *usbindexNo = f.usbindexNo;
         return 1;
     }
+    static int getDeviceinfo2(int index, char* name, char* ver, int* devicetype, int* usbindexNo,
+                              int* vid, int* pid) {
+        record("getDeviceinfo2", {index});
+        auto& frames = lib().frames_;
+        if (index < 0 || index >= static_cast<int>(frames.size())) return 0;
+        const FakeFrame& f = frames[static_cast<std::size_t>(index)];
+        vexitra::setFieldText(name, vexitra::kDeviceTextSize, f.name);
+        vexitra::setFieldText(ver, vexitra::kDeviceTextSize, f.version);
+        *devicetype = f.devicetype;
+        *usbindexNo = f.usbindexNo;
+        *vid = f.vid;
+        *pid = f.pid;
+        return 1;
+    }
+    static int setBootMode(int usbindexNo) {
+        record("setBootMode", {usbindexNo});
+        return 1;
+    }
+    static int setDefaultfirmWareParam(int usbindexNo) {
+        record("setDefaultfirmWareParam", {usbindexNo});
+        return 1;
+    }
+    static int firmWareUpdate(int usbindexNo, int byteCount) {
+        record("firmWareUpdate", {usbindexNo, byteCount});
+        return 1;
+    }
+    // Acknowledgements (0x506) are the test's to deliver, one at a time.
+    static int writeRawData(int zero, unsigned char* data, int byteCount) {
+        record("writeRawData", {zero, flag(data), byteCount});
+        if (data != nullptr && byteCount > 0)
+            lib().rawData_.insert(lib().rawData_.end(), data, data + byteCount);
+        return 1;
+    }
     static int getHostConfig(int device, vexitra::HostConfig* config) {
         record("getHostConfig", {device, flag(config)});
         FakeFrame* f = lib().frame(device);
@@ -110,8 +143,23 @@ struct FakeEntries {
         record("getSysInfo", {usbindexNo, flag(info)});
         FakeFrame* f = lib().frame(usbindexNo);
         if (f == nullptr || info == nullptr) return 0;
-        if (f->sysInfoResult != 0) *info = vexitra::SysInfo{};
+        if (f->sysInfoResult != 0) *info = f->sysInfo;
         return f->sysInfoResult;
+    }
+    static int getDeviceInfoST(int index, vexitra::DeviceInfoST* info) {
+        record("getDeviceInfoST", {index, flag(info)});
+        auto& frames = lib().frames_;
+        if (index < 0 || index >= static_cast<int>(frames.size()) || info == nullptr) return 0;
+        const FakeFrame& f = frames[static_cast<std::size_t>(index)];
+        if (f.deviceInfoSTResult == 0) return 0;
+        *info = vexitra::DeviceInfoST{};
+        info->XCellCount = static_cast<std::int16_t>(f.xCells);
+        info->YCellCount = static_cast<std::int16_t>(f.yCells);
+        return f.deviceInfoSTResult;
+    }
+    static int setDump(int usbindexNo, int code) {
+        record("setDump", {usbindexNo, code});
+        return lib().setDumpResult;
     }
 };
 
@@ -150,6 +198,13 @@ vexitra::EntryPoints FakeFrameLibrary::entryPoints() const {
     e.getTouchParam = &FakeEntries::getTouchParam;
     e.allfirmWareParamSet = &FakeEntries::allfirmWareParamSet;
     e.getSysInfo = &FakeEntries::getSysInfo;
+    e.getDeviceinfo2 = &FakeEntries::getDeviceinfo2;
+    e.setBootMode = &FakeEntries::setBootMode;
+    e.setDefaultfirmWareParam = &FakeEntries::setDefaultfirmWareParam;
+    e.firmWareUpdate = &FakeEntries::firmWareUpdate;
+    e.writeRawData = &FakeEntries::writeRawData;
+    e.getDeviceInfoST = &FakeEntries::getDeviceInfoST;
+    e.setDump = &FakeEntries::setDump;
     return e;
 }
 
@@ -172,6 +227,7 @@ std::vector<std::string> FakeFrameLibrary::callNames() const {
 
 void FakeFrameLibrary::clearCalls() {
     calls_.clear();
+    rawData_.clear();
     sent_.clear();
     stored_.clear();
 }

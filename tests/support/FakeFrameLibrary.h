@@ -32,7 +32,12 @@ struct FakeFrame {
     vexitra::HostConfig config{};
     vexitra::TouchParam param{};
     bool answersTouchParam = true;  // false: getAllTouchParam goes unanswered
+    int vid = 0x1FF7, pid = 0x0013;  // getDeviceinfo2's VID and PID
     int sysInfoResult = 1;
+    vexitra::SysInfo sysInfo{};  // what a successful getSysInfo fills in
+    // getDeviceInfoST by enumeration index: result and the cell counts.
+    int deviceInfoSTResult = 1;
+    int xCells = 0, yCells = 0;
 };
 
 struct LibraryCall {
@@ -81,6 +86,10 @@ public:
     const std::vector<SentTouchParam>& sentTouchParams() const { return sent_; }
     const std::vector<StoredHostConfig>& storedHostConfigs() const { return stored_; }
     void* registeredWindow() const { return registeredWindow_; }
+    // Every byte writeRawData received, in order (firmware transfers).
+    const std::vector<std::uint8_t>& rawData() const { return rawData_; }
+    // What setDump answers (0: the stream stopped or started).
+    int setDumpResult = 0;
 
     static FakeFrameLibrary& active();
 
@@ -92,6 +101,7 @@ private:
     std::vector<SentTouchParam> sent_;
     std::vector<StoredHostConfig> stored_;
     void* registeredWindow_ = nullptr;
+    std::vector<std::uint8_t> rawData_;
 };
 
 }  // namespace testsupport
