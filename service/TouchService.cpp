@@ -124,6 +124,7 @@ void TouchService::runMainLoopUntil(const std::atomic<bool>& stop) {
         reportDrops(true);
         ring_.waitForEvent();
     }
+    reportDrops(true);
 }
 
 // The callback may not print (it must not hold up the library's thread), so
