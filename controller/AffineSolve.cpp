@@ -1,33 +1,43 @@
 #include "controller/AffineSolve.h"
 
+#include <cstdint>
+
 namespace controller {
 
 namespace {
 
-// The historical arithmetic is 32-bit; doing it in 64 bits and wrapping keeps
-// the same results without signed-overflow undefined behaviour.
-std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+// The historical arithmetic is 32-bit and wraps. Unsigned 32-bit arithmetic
+// gives those very bits for any points, without signed overflow.
+using Wrapping = std::uint32_t;
+Wrapping w(std::int32_t v) { return static_cast<Wrapping>(v); }
+std::int32_t signedOf(Wrapping v) { return static_cast<std::int32_t>(v); }
 
-std::int32_t truncToInt(float v) { return static_cast<std::int32_t>(v); }
+// What the x86 conversion instruction gives: truncation toward zero, and
+// 0x80000000 for NaN or a value outside the int32 range (a cast would be
+// undefined there).
+std::int32_t truncToInt(float v) {
+    if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
+    return static_cast<std::int32_t>(v);
+}
 
 }  // namespace
 
 AffineSolution solveAffine(const std::array<platform::Point, 3>& m,
                            const std::array<platform::Point, 3>& t) {
-    const std::int64_t m0x = m[0].x, m0y = m[0].y, m1x = m[1].x, m1y = m[1].y, m2x = m[2].x,
-                       m2y = m[2].y;
-    const std::int64_t t0x = t[0].x, t0y = t[0].y, t1x = t[1].x, t1y = t[1].y, t2x = t[2].x,
-                       t2y = t[2].y;
+    const Wrapping m0x = w(m[0].x), m0y = w(m[0].y), m1x = w(m[1].x), m1y = w(m[1].y),
+                   m2x = w(m[2].x), m2y = w(m[2].y);
+    const Wrapping t0x = w(t[0].x), t0y = w(t[0].y), t1x = w(t[1].x), t1y = w(t[1].y),
+                   t2x = w(t[2].x), t2y = w(t[2].y);
     AffineSolution s;
-    s.D = wrap32((m0x - m2x) * (m1y - m2y) - (m1x - m2x) * (m0y - m2y));
-    s.Nxa = wrap32((t0x - t2x) * (m1y - m2y) - (t1x - t2x) * (m0y - m2y));
-    s.Nxb = wrap32((m0x - m2x) * (t1x - t2x) - (m1x - m2x) * (t0x - t2x));
-    s.Nxc = wrap32(wrap32(m0x * t2x - m2x * t0x) * m1y + wrap32(m1x * t0x - m0x * t1x) * m2y +
-                   wrap32(m2x * t1x - m1x * t2x) * m0y);
-    s.Nya = wrap32((t0y - t2y) * (m1y - m2y) - (t1y - t2y) * (m0y - m2y));
-    s.Nyb = wrap32((m0x - m2x) * (t1y - t2y) - (m1x - m2x) * (t0y - t2y));
-    s.Nyc = wrap32(wrap32(m0x * t2y - m2x * t0y) * m1y + wrap32(m1x * t0y - m0x * t1y) * m2y +
-                   wrap32(m2x * t1y - m1x * t2y) * m0y);
+    s.D = signedOf((m0x - m2x) * (m1y - m2y) - (m1x - m2x) * (m0y - m2y));
+    s.Nxa = signedOf((t0x - t2x) * (m1y - m2y) - (t1x - t2x) * (m0y - m2y));
+    s.Nxb = signedOf((m0x - m2x) * (t1x - t2x) - (m1x - m2x) * (t0x - t2x));
+    s.Nxc = signedOf((m0x * t2x - m2x * t0x) * m1y + (m1x * t0x - m0x * t1x) * m2y +
+                     (m2x * t1x - m1x * t2x) * m0y);
+    s.Nya = signedOf((t0y - t2y) * (m1y - m2y) - (t1y - t2y) * (m0y - m2y));
+    s.Nyb = signedOf((m0x - m2x) * (t1y - t2y) - (m1x - m2x) * (t0y - t2y));
+    s.Nyc = signedOf((m0x * t2y - m2x * t0y) * m1y + (m1x * t0y - m0x * t1y) * m2y +
+                     (m2x * t1y - m1x * t2y) * m0y);
     return s;
 }
 
