@@ -180,7 +180,13 @@ std::string Win32Host::getText(int id) const {
 }
 
 void Win32Host::setTextLimit(int id, int characters) {
-    if (HWND c = control(id)) SendMessageA(c, EM_LIMITTEXT, static_cast<WPARAM>(characters), 0);
+    HWND c = control(id);
+    if (!c) return;
+    // A rich edit takes limits above 64K only through its own message.
+    if (_strnicmp(windowClassName(c).c_str(), "RichEdit", 8) == 0)
+        SendMessageA(c, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(characters));
+    else
+        SendMessageA(c, EM_LIMITTEXT, static_cast<WPARAM>(characters), 0);
 }
 
 void Win32Host::setChecked(int id, bool checked) {
