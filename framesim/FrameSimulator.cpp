@@ -1,5 +1,6 @@
 #include "framesim/FrameSimulator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "devicelib/MessageIds.h"
 #include "devicelib/TextConversions.h"
 #include "framesim/DemoScript.h"
+#include "framesim/DumpSignal.h"
 #include "platform/WindowMessages.h"
 
 namespace framesim {
@@ -16,6 +18,27 @@ namespace framesim {
 namespace {
 
 const char kTraceTag[] = "VexitraLib (simulated)";
+
+using Clock = std::chrono::steady_clock;
+
+// How often the dump thread looks for streams that are due; a stream's
+// period is at least this, so the timing error stays small.
+constexpr std::uint32_t kDumpTickMs = 5;
+// A dump the window's thread has not taken within this time is dropped. It
+// must stay well below the time a stopping replay is waited for (300 ms), so
+// that unloading the library from the window's thread never leaves the dump
+// thread running in unmapped code.
+constexpr unsigned kWorkerSendTimeoutMs = 100;
+// The boot loader takes pieces of at most this many bytes.
+constexpr int kMaxPieceBytes = 32;
+// Far above any firmware image; keeps a wild byte count from exhausting memory.
+constexpr int kMaxImageBytes = 16 * 1024 * 1024;
+
+std::string pathIn(const std::string& directory, const std::string& file) {
+    if (directory.empty()) return file;
+    const char last = directory.back();
+    return directory + (last == '/' || last == '\\' ? "" : "/") + file;
+}
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -42,6 +65,9 @@ MessageDelivery MessageDelivery::toWindows() {
     d.send = [](void* window, unsigned message, std::uintptr_t wparam) {
         return platform::sendWindowMessage(window, message, wparam);
     };
+    d.sendFromWorker = [](void* window, unsigned message, std::uintptr_t wparam) {
+        return platform::sendWindowMessageWithin(window, message, wparam, kWorkerSendTimeoutMs);
+    };
     return d;
 }
 
@@ -66,7 +92,8 @@ SimulatorSetup setupFromEnvironment() {
         std::fflush(stderr);
         setup.script = std::move(parsed.script);
     }
-    setup.storePath = HostConfigStore::pathInDirectory(environment("VEXITRA_SIM_HOME"));
+    setup.homeDirectory = environment("VEXITRA_SIM_HOME");
+    setup.storePath = HostConfigStore::pathInDirectory(setup.homeDirectory);
     setup.logPath = environment("VEXITRA_SIM_LOG");
     return setup;
 }
@@ -75,18 +102,24 @@ FrameSimulator::FrameSimulator(SimulatorSetup setup)
     : script_(std::move(setup.script)),
       delivery_(std::move(setup.delivery)),
       log_(std::move(setup.logPath)),
-      store_(std::move(setup.storePath)) {
+      store_(std::move(setup.storePath)),
+      homeDirectory_(std::move(setup.homeDirectory)) {
     for (const FrameSpec& spec : script_.frames) {
         FrameState state;
         state.spec = spec;
         state.attached = spec.attachedAtStart;
+        state.deviceType = spec.deviceType;
+        state.name = spec.name;
+        state.version = spec.version;
         state.touchParam = spec.touchParam;
-        frames_.push_back(state);
+        frames_.push_back(std::move(state));
     }
 }
 
 FrameSimulator::~FrameSimulator() {
     std::lock_guard<std::mutex> lock(replayMutex_);
+    dumpTicker_.stop();
+    for (auto& restart : restarts_) restart.second->stop();
     mouseReplay_.stop();
     tuioReplay_.stop();
     attachReplay_.stop();
@@ -152,12 +185,32 @@ void FrameSimulator::applyAttachment(int usb, bool attach) {
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (FrameState* f = declaredByUsb(usb)) f->attached = attach;
+        if (FrameState* f = declaredByUsb(usb)) {
+            if (attach)
+                f->attached = true;
+            else
+                leaveBus(*f);
+        }
         window = window_;
         count = attachedCount();
     }
     if (window && delivery_.post)
         delivery_.post(window, vexitra::kMsgUsbConnect, static_cast<std::uintptr_t>(count));
+}
+
+void FrameSimulator::leaveBus(FrameState& f) {
+    f.attached = false;
+    f.dumpCode = 0;
+    if (transfer_.active && transfer_.usb == f.spec.usbIndex) transfer_ = Transfer();
+}
+
+void FrameSimulator::postToWindow(unsigned message, std::uintptr_t wparam) {
+    void* window = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        window = window_;
+    }
+    if (window && delivery_.post) delivery_.post(window, message, wparam);
 }
 
 int FrameSimulator::getUSBConnectCount() {
@@ -171,9 +224,9 @@ int FrameSimulator::fillDeviceInfo(int index, char* name, char* ver, int* type, 
     std::lock_guard<std::mutex> lock(mutex_);
     const FrameState* f = attachedByIndex(index);
     if (!f) return 0;
-    if (name) vexitra::setFieldText(name, vexitra::kDeviceTextSize, f->spec.name);
-    if (ver) vexitra::setFieldText(ver, vexitra::kDeviceTextSize, f->spec.version);
-    if (type) *type = f->spec.deviceType;
+    if (name) vexitra::setFieldText(name, vexitra::kDeviceTextSize, f->name);
+    if (ver) vexitra::setFieldText(ver, vexitra::kDeviceTextSize, f->version);
+    if (type) *type = f->deviceType;
     if (usb) *usb = f->spec.usbIndex;
     if (vid) *vid = f->spec.vid;
     if (pid) *pid = f->spec.pid;
@@ -207,7 +260,7 @@ int FrameSimulator::getSysInfo(int usbindexNo, vexitra::SysInfo* info) {
     log(CallLine("getSysInfo").integer(usbindexNo));
     std::lock_guard<std::mutex> lock(mutex_);
     const FrameState* f = attachedByUsb(usbindexNo);
-    if (!f || !info) return 0;
+    if (!f || !info || !f->spec.sysInfoAnswered) return 0;
     std::memset(info, 0, sizeof *info);
     info->X_CELL_SIZE = f->spec.xCells;
     info->Y_CELL_SIZE = f->spec.yCells;
@@ -305,25 +358,181 @@ int FrameSimulator::paramTakeOversOf(int usbindexNo) const {
     return f ? f->paramTakeOvers : 0;
 }
 
-// ---- dumps, boot loader and firmware: not simulated yet ----
+std::string FrameSimulator::firmwarePathOf(int usbindexNo) const {
+    return pathIn(homeDirectory_, "firmware-" + std::to_string(usbindexNo) + ".bin");
+}
+
+// ---- dumps ----
+
+int FrameSimulator::setDump(int usbindexNo, int code) {
+    log(CallLine("setDump").integer(usbindexNo).integer(code));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        FrameState* f = attachedByUsb(usbindexNo);
+        if (code == 0) {
+            if (f) f->dumpCode = 0;
+            return 0;
+        }
+        if (!f || f->deviceType == vexitra::kDeviceTypeBootLoader) return -1;
+        if (f->dumpCode == 0) {
+            // A new stream starts at once; a mode change keeps the rhythm and
+            // the moving shadow where they are.
+            f->dumpOrigin = Clock::now();
+            f->nextDump = f->dumpOrigin;
+        }
+        f->dumpCode = code;
+    }
+    startDumpTicker();
+    return 0;
+}
+
+void FrameSimulator::startDumpTicker() {
+    std::lock_guard<std::mutex> lock(replayMutex_);
+    if (dumpTicker_.running()) return;
+    std::vector<TimedAction> tick;
+    tick.push_back({0, [this] { dumpTick(); }});
+    dumpTicker_.start(std::move(tick), kDumpTickMs);
+}
+
+void FrameSimulator::dumpTick() {
+    void* window = nullptr;
+    std::vector<const std::uint8_t*> due;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        window = window_;
+        if (!window) return;
+        const auto now = Clock::now();
+        for (FrameState& f : frames_) {
+            if (!f.attached || f.dumpCode == 0 || now < f.nextDump) continue;
+            const auto period = std::chrono::milliseconds(f.spec.dumpMs);
+            // Keep the rhythm, but after a stall (a busy window) go on from
+            // now instead of sending the missed dumps in a burst.
+            f.nextDump += period;
+            if (f.nextDump <= now) f.nextDump = now + period;
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - f.dumpOrigin).count();
+            std::vector<std::uint8_t>& record = f.dumpRing[f.dumpSlot];
+            f.dumpSlot = (f.dumpSlot + 1) % f.dumpRing.size();
+            const DumpLayout layout{f.spec.xCells, f.spec.yCells, f.spec.xModuleCells,
+                                    f.spec.yModuleCells};
+            buildDump(record, layout, f.dumpCode, static_cast<std::uint32_t>(elapsed),
+                      f.dumpSequence++, f.spec.fixedLevelsX, f.spec.fixedLevelsY);
+            due.push_back(record.data());
+        }
+    }
+    const MessageDelivery::Deliver& send =
+        delivery_.sendFromWorker ? delivery_.sendFromWorker : delivery_.send;
+    if (!send) return;
+    for (const std::uint8_t* record : due)
+        send(window, vexitra::kMsgDump, reinterpret_cast<std::uintptr_t>(record));
+}
+
+// ---- boot loader and firmware ----
+
+void FrameSimulator::becomeType(FrameState& f, int deviceType) {
+    f.deviceType = deviceType;
+    if (deviceType == vexitra::kDeviceTypeBootLoader) {
+        // A frame scripted as a boot loader keeps its scripted name.
+        if (f.spec.deviceType != vexitra::kDeviceTypeBootLoader) {
+            f.name = kBootLoaderName;
+            f.version = kBootLoaderVersion;
+        }
+    } else {
+        f.name = f.spec.name;
+        f.version = f.spec.version;
+    }
+}
+
+void FrameSimulator::scheduleRestart(int usb, int deviceType, std::uint32_t bootMs) {
+    std::vector<TimedAction> steps;
+    steps.push_back({bootMs, [this, usb] {
+                         int count = 0;
+                         {
+                             std::lock_guard<std::mutex> lock(mutex_);
+                             FrameState* f = declaredByUsb(usb);
+                             if (!f || !f->attached) return;
+                             leaveBus(*f);
+                             count = attachedCount();
+                         }
+                         postToWindow(vexitra::kMsgUsbConnect, static_cast<std::uintptr_t>(count));
+                     }});
+    steps.push_back({2 * bootMs, [this, usb, deviceType] {
+                         int count = 0;
+                         {
+                             std::lock_guard<std::mutex> lock(mutex_);
+                             FrameState* f = declaredByUsb(usb);
+                             if (!f || f->attached) return;
+                             becomeType(*f, deviceType);
+                             f->attached = true;
+                             count = attachedCount();
+                         }
+                         postToWindow(vexitra::kMsgUsbConnect, static_cast<std::uintptr_t>(count));
+                     }});
+    std::lock_guard<std::mutex> lock(replayMutex_);
+    std::unique_ptr<TimedReplay>& replay = restarts_[usb];
+    if (!replay) replay = std::make_unique<TimedReplay>();
+    replay->start(std::move(steps), 0);
+}
 
 int FrameSimulator::setBootMode(int usbindexNo) {
     log(CallLine("setBootMode").integer(usbindexNo));
+    std::uint32_t bootMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const FrameState* f = attachedByUsb(usbindexNo);
+        if (!f || f->deviceType == vexitra::kDeviceTypeBootLoader) return 0;
+        bootMs = f->spec.bootMs;
+    }
+    scheduleRestart(usbindexNo, vexitra::kDeviceTypeBootLoader, bootMs);
     return 0;
 }
 
 int FrameSimulator::setDefaultfirmWareParam(int usbindexNo) {
     log(CallLine("setDefaultfirmWareParam").integer(usbindexNo));
+    std::uint32_t bootMs = 0;
+    int deviceType = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        FrameState* f = attachedByUsb(usbindexNo);
+        if (!f) return 0;
+        f->touchParam = f->spec.touchParam;
+        bootMs = f->spec.bootMs;
+        deviceType = f->deviceType;
+    }
+    // The frame restarts to take its defaults over.
+    scheduleRestart(usbindexNo, deviceType, bootMs);
     return 0;
 }
 
-int FrameSimulator::setDump(int usbindexNo, int code) {
-    log(CallLine("setDump").integer(usbindexNo).integer(code));
-    return 0;
+bool FrameSimulator::takeAcknowledgement() {
+    if (transfer_.acksLeft == 0) return false;
+    if (transfer_.acksLeft > 0) --transfer_.acksLeft;
+    return true;
 }
 
 int FrameSimulator::firmWareUpdate(int usbindexNo, int byteCount) {
     log(CallLine("firmWareUpdate").integer(usbindexNo).integer(byteCount));
+    bool acknowledge = false;
+    bool complete = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const FrameState* f = attachedByUsb(usbindexNo);
+        if (!f || byteCount < 0 || byteCount > kMaxImageBytes) return 0;
+        const bool direct =
+            f->spec.vid == vexitra::kDirectUpgradeVid && f->spec.pid == vexitra::kDirectUpgradePid;
+        if (f->deviceType != vexitra::kDeviceTypeBootLoader && !direct) return 0;
+        transfer_ = Transfer();
+        transfer_.active = true;
+        transfer_.usb = usbindexNo;
+        transfer_.expected = static_cast<std::size_t>(byteCount);
+        transfer_.image.reserve(transfer_.expected);
+        transfer_.acksLeft = f->spec.ackLimit;
+        acknowledge = takeAcknowledgement();
+        complete = byteCount == 0;
+        if (complete) transfer_.active = false;
+    }
+    if (acknowledge) postToWindow(vexitra::kMsgFirmwareAck, 0);
+    if (complete) finishTransfer(usbindexNo, {});
     return 0;
 }
 
@@ -334,7 +543,59 @@ int FrameSimulator::writeRawData(int zero, unsigned char* data, int byteCount) {
     const int logged = byteCount < 0 ? 0 : byteCount > kMaxLoggedBytes ? kMaxLoggedBytes : byteCount;
     log(CallLine("writeRawData").integer(zero).bytes(data, static_cast<std::size_t>(logged))
             .integer(byteCount));
+
+    bool acknowledge = false;
+    bool complete = false;
+    int usb = 0;
+    std::vector<std::uint8_t> image;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A piece the boot loader cannot take is not acknowledged: the
+        // transfer stalls, as it would on the device.
+        if (!transfer_.active || !data || byteCount <= 0 || byteCount > kMaxPieceBytes) return 0;
+        const std::size_t room = transfer_.expected - transfer_.image.size();
+        const std::size_t taken = std::min(room, static_cast<std::size_t>(byteCount));
+        transfer_.image.insert(transfer_.image.end(), data, data + taken);
+        acknowledge = takeAcknowledgement();
+        if (transfer_.image.size() == transfer_.expected) {
+            complete = true;
+            usb = transfer_.usb;
+            image = std::move(transfer_.image);
+            transfer_ = Transfer();
+        }
+    }
+    // The acknowledgement of the last piece goes out before the frame
+    // restarts, so the program sees its transfer complete first.
+    if (acknowledge) postToWindow(vexitra::kMsgFirmwareAck, 0);
+    if (complete) finishTransfer(usb, image);
     return 0;
+}
+
+void FrameSimulator::finishTransfer(int usb, const std::vector<std::uint8_t>& image) {
+    const std::string path = firmwarePathOf(usb);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(image.data()),
+                       static_cast<std::streamsize>(image.size()));
+    if (!out) {
+        std::fprintf(stderr, "%s: cannot store the firmware image of usb %d in \"%s\"\n",
+                     kTraceTag, usb, path.c_str());
+        std::fflush(stderr);
+    }
+    out.close();
+
+    std::uint32_t bootMs = 0;
+    int normalType = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        FrameState* f = declaredByUsb(usb);
+        if (!f) return;
+        if (!f->spec.upgradedVersion.empty()) f->spec.version = f->spec.upgradedVersion;
+        bootMs = f->spec.bootMs;
+        normalType = f->spec.deviceType == vexitra::kDeviceTypeBootLoader ? 0 : f->spec.deviceType;
+        // A frame scripted as a boot loader runs its firmware from now on.
+        if (f->spec.deviceType == vexitra::kDeviceTypeBootLoader) f->spec.deviceType = normalType;
+    }
+    scheduleRestart(usb, normalType, bootMs);
 }
 
 // ---- callbacks ----

@@ -29,15 +29,44 @@
 //     a thread of their own (looping when the script says so); a null
 //     callback stops the replay and is never called.
 //   - setAllTouchParam stores the block; allfirmWareParamSet counts a take-over.
-//   - getTouchParam, setDump, setBootMode, setDefaultfirmWareParam,
-//     firmWareUpdate, writeRawData and the never-called entry points are
-//     logged and return 0.
+//   - getSysInfo fills the frame's layout (cells, cells per module, tilts);
+//     a frame scripted with sysinfo=0 fails it (0).
+//   - setDump(usb, code) with a nonzero code starts (or switches) the frame's
+//     dump stream: every dumpms (50 ms by default) a library thread sends
+//     window message 0x504 with a pointer to one dump (see DumpSignal.h) that
+//     stays valid until the handler returns. Code 0 stops the frame's stream.
+//     Returns 0 when done (also for a stop of a frame that does not stream,
+//     which the scope's clean-up call setDump(0, 0) relies on), -1 for a
+//     start on an unknown or detached frame or a boot loader. A frame that
+//     leaves the bus stops streaming. 0x505 is never sent.
+//   - setBootMode(usb): after bootms the frame leaves the bus (0x503), after
+//     bootms more it comes back as its boot loader (devicetype 2, name
+//     kBootLoaderName, 0x503). setDefaultfirmWareParam(usb) restores the
+//     frame's block as the script gave it and restarts the frame the same way
+//     in its current mode.
+//   - firmWareUpdate(usb, n) starts a transfer of n bytes (0 .. 16 MiB) to a
+//     boot loader, or to a frame with the direct-upgrade ids, and posts 0x506;
+//     each writeRawData(0, data, 1..32) adds the piece and posts the next
+//     0x506 (a frame scripted with ack=N posts only the first N of a
+//     transfer). When all n bytes are in, the frame stores them as
+//     "firmware-<usb>.bin" in the home directory and restarts in normal mode
+//     (devicetype 0 for a frame scripted as a boot loader), reporting
+//     newver when the script gives one. Calls outside a transfer change
+//     nothing. These four report nothing to the caller: they return 0.
+//   - getTouchParam and the never-called entry points are logged and
+//     return 0.
 //
 // All methods are thread-safe. No lock is held while a message is delivered,
-// so a window handler may call back into the library.
+// so a window handler may call back into the library. A library thread never
+// waits long on the window's thread (see MessageDelivery::sendFromWorker), so
+// it can always be stopped while that thread unloads the library.
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,6 +85,11 @@ struct MessageDelivery {
     using Deliver = std::function<bool(void* window, unsigned message, std::uintptr_t wparam)>;
     Deliver post;  // queued; wparam must not point at anything short-lived
     Deliver send;  // returns after the handler ran; wparam may point at a local
+    // Used by the library's own threads: like send, but gives up when the
+    // window's thread does not take the message within a short time, so that
+    // such a thread can always be stopped while the window's thread is busy
+    // unloading the library. Empty: send is used.
+    Deliver sendFromWorker;
 
     // platform::postWindowMessage and platform::sendWindowMessage.
     static MessageDelivery toWindows();
@@ -64,6 +98,7 @@ struct MessageDelivery {
 struct SimulatorSetup {
     SimScript script;
     std::string storePath = "Vexitra.ini";
+    std::string homeDirectory;  // where firmware images go; empty: the current directory
     std::string logPath;  // empty: no call log
     MessageDelivery delivery = MessageDelivery::toWindows();
 };
@@ -71,9 +106,13 @@ struct SimulatorSetup {
 // The setup the environment asks for: the script named by VEXITRA_SIM (the
 // demo without it, and also when the file cannot be read), the store in the
 // directory VEXITRA_SIM_HOME (else the current directory), the call log
-// VEXITRA_SIM_LOG. Unreadable scripts and bad script lines are reported on
+// VEXITRA_SIM_LOG. Firmware images go to VEXITRA_SIM_HOME too. Unreadable scripts and bad script lines are reported on
 // standard error, one line each.
 SimulatorSetup setupFromEnvironment();
+
+// The name a frame reports while it runs its boot loader.
+constexpr char kBootLoaderName[] = "Vexitra Touch Bootloader UTB";
+constexpr char kBootLoaderVersion[] = "UTB 1.0";
 
 class FrameSimulator {
 public:
@@ -108,6 +147,8 @@ public:
     // For tests: the frame's current block and how often it was taken over.
     std::optional<vexitra::TouchParam> touchParamOf(int usbindexNo) const;
     int paramTakeOversOf(int usbindexNo) const;
+    // The path a frame's received firmware image is stored at.
+    std::string firmwarePathOf(int usbindexNo) const;
 
 private:
     // Everything the library knows about one frame. Later modes (dumps, boot
@@ -115,8 +156,30 @@ private:
     struct FrameState {
         FrameSpec spec;
         bool attached = true;
+        int deviceType = 0;
+        std::string name;
+        std::string version;
         vexitra::TouchParam touchParam;
         int paramTakeOvers = 0;
+
+        // The dump stream. Dumps are built into a ring of buffers that live
+        // as long as the library, so that a handler that is still reading one
+        // when a bounded send gave up never reads freed memory.
+        int dumpCode = 0;  // 0: not streaming
+        std::uint32_t dumpSequence = 0;
+        std::chrono::steady_clock::time_point dumpOrigin;
+        std::chrono::steady_clock::time_point nextDump;
+        std::array<std::vector<std::uint8_t>, 8> dumpRing;
+        std::size_t dumpSlot = 0;
+    };
+
+    // The one firmware transfer the library runs at a time.
+    struct Transfer {
+        bool active = false;
+        int usb = 0;
+        std::size_t expected = 0;
+        std::vector<std::uint8_t> image;
+        int acksLeft = -1;  // -1: unlimited
     };
 
     // All with mutex_ held.
@@ -127,6 +190,19 @@ private:
     int attachedCount() const;
 
     void applyAttachment(int usb, bool attach);
+    // mutex_ held: the frame is gone from the bus, its stream and transfer end.
+    void leaveBus(FrameState& f);
+    // mutex_ held: whether the next acknowledgement of the transfer goes out.
+    bool takeAcknowledgement();
+    // mutex_ held: the frame's identity once it runs the given device type.
+    static void becomeType(FrameState& f, int deviceType);
+    // No lock held: after bootMs the frame leaves the bus, after bootMs more
+    // it comes back running deviceType; 0x503 each time.
+    void scheduleRestart(int usb, int deviceType, std::uint32_t bootMs);
+    void finishTransfer(int usb, const std::vector<std::uint8_t>& image);
+    void startDumpTicker();
+    void dumpTick();
+    void postToWindow(unsigned message, std::uintptr_t wparam);
     int fillDeviceInfo(int index, char* name, char* ver, int* type, int* usb, int* vid, int* pid);
     void log(const CallLine& line) { log_.write(line); }
 
@@ -137,7 +213,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<FrameState> frames_;
     HostConfigStore store_;
+    const std::string homeDirectory_;
     void* window_ = nullptr;
+    Transfer transfer_;
 
     // Replays run actions that use the members above, so they come last and
     // are stopped first on destruction. replayMutex_ serialises their start
@@ -146,6 +224,8 @@ private:
     TimedReplay attachReplay_;
     TimedReplay tuioReplay_;
     TimedReplay mouseReplay_;
+    TimedReplay dumpTicker_;
+    std::map<int, std::unique_ptr<TimedReplay>> restarts_;  // by usbindexNo
 };
 
 }  // namespace framesim

@@ -190,6 +190,7 @@ struct ParseState {
 constexpr long long kIntMin = INT32_MIN;
 constexpr long long kIntMax = INT32_MAX;
 constexpr long long kTimeMax = 24LL * 3600 * 1000;  // a day is plenty for a script
+constexpr long long kPeriodMax = 60000;             // a frame that takes longer looks dead
 
 void applyFrame(const Fields& f, ParseState& st) {
     FrameSpec fr;
@@ -211,6 +212,13 @@ void applyFrame(const Fields& f, ParseState& st) {
     for (int i = 0; i < 8; ++i)
         fr.tilts[i] = static_cast<std::uint8_t>(f.integerOr(tiltKeys[i], 0, 255, 0));
     fr.attachedAtStart = f.flag("attached", true);
+    fr.dumpMs = static_cast<std::uint32_t>(f.integerOr("dumpms", 1, kPeriodMax, fr.dumpMs));
+    fr.sysInfoAnswered = f.flag("sysinfo", true);
+    fr.bootMs = static_cast<std::uint32_t>(f.integerOr("bootms", 0, kPeriodMax, fr.bootMs));
+    fr.ackLimit = static_cast<int>(f.integerOr("ack", 0, kIntMax, fr.ackLimit));
+    if (f.has("newver")) fr.upgradedVersion = f.text("newver");
+    if (fr.upgradedVersion.size() >= vexitra::kDeviceTextSize)
+        throw LineError("newver longer than 127 characters");
     fr.touchParam = defaultTouchParam();
     st.script.frames.push_back(fr);
 }
@@ -270,6 +278,42 @@ void applyParam(const Fields& f, ParseState& st) {
     fr.touchParam = block;
 }
 
+// "10,0,10,3": level bytes, at most maxCount of them; an empty text is none.
+std::vector<std::uint8_t> levelList(const Fields& f, const std::string& key, std::size_t maxCount) {
+    std::vector<std::uint8_t> levels;
+    if (!f.has(key)) return levels;
+    const std::string& text = f.text(key);
+    if (text.empty()) return levels;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.empty() || item.size() > 3 ||
+            !std::all_of(item.begin(), item.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            throw LineError("'" + key + "' needs levels 0..255 separated by commas");
+        const int value = std::stoi(item);
+        if (value > 255) throw LineError("'" + key + "' level out of range: " + item);
+        if (levels.size() == maxCount)
+            throw LineError("'" + key + "' has more levels than the axis has cells (" +
+                            std::to_string(maxCount) + ")");
+        levels.push_back(static_cast<std::uint8_t>(value));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return levels;
+}
+
+void applyLevels(const Fields& f, ParseState& st) {
+    const std::size_t index = st.frameFor(f);
+    FrameSpec& fr = st.script.frames[index];
+    std::vector<std::uint8_t> x = levelList(f, "x", fr.xCells);
+    std::vector<std::uint8_t> y = levelList(f, "y", fr.yCells);
+    fr.fixedLevelsX = std::move(x);
+    fr.fixedLevelsY = std::move(y);
+}
+
 std::uint32_t eventTime(const Fields& f) {
     return static_cast<std::uint32_t>(f.integer("at", 0, kTimeMax));
 }
@@ -320,7 +364,7 @@ const std::vector<Directive>& directives() {
         {"frame",
          {"name", "ver", "type", "usb", "vid", "pid", "xcells", "ycells", "xmodule", "ymodule",
           "xtilt1", "ytilt1", "xtilt2", "ytilt2", "xtilt3", "ytilt3", "xtilt4", "ytilt4",
-          "attached"},
+          "attached", "dumpms", "sysinfo", "bootms", "ack", "newver"},
          applyFrame},
         {"host",
          {"usb", "display", "tuio", "mouse", "rotation", "resx", "resy", "originx", "originy",
@@ -330,6 +374,7 @@ const std::vector<Directive>& directives() {
         {"touch", {"at", "port", "id", "type", "x", "y", "begin", "commit"}, applyTouch},
         {"mouse", {"at", "type", "x", "y"}, applyMouse},
         {"loop", {"ms"}, applyLoop},
+        {"levels", {"usb", "x", "y"}, applyLevels},
         {"attach", {"at", "usb"}, [](const Fields& f, ParseState& st) { applyAttachment(f, st, true); }},
         {"detach", {"at", "usb"}, [](const Fields& f, ParseState& st) { applyAttachment(f, st, false); }},
     };

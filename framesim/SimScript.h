@@ -8,6 +8,7 @@
 //
 //   frame  name=".." ver=.. type=0 usb=7 vid=0x1FF7 pid=0x0013 xcells=150
 //          ycells=90 xmodule=16 ymodule=16 [xtilt1..ytilt4=..] [attached=0]
+//          [dumpms=50] [sysinfo=0] [bootms=300] [ack=0|N] [newver=..]
 //   host   [usb=7] display=1 tuio=1 mouse=1 rotation=0 resx=1920 resy=1080
 //          originx=0 originy=0 port=3333 address=127.0.0.1 [usbport=".."]
 //          [calibration="a,b,c,d,e,f"]
@@ -16,9 +17,17 @@
 //   mouse  at=ms type=2 x=960 y=540
 //   loop   ms=4000
 //   attach at=ms usb=7        detach at=ms usb=7
+//   levels [usb=7] [x=10,0,10,3] [y=1,1]
 //
-// host and param apply to the frame with the given usb (or, without usb, the
-// frame declared last); that frame must be declared on an earlier line.
+// host, param and levels apply to the frame with the given usb (or, without
+// usb, the frame declared last); that frame must be declared on an earlier
+// line. frame keys beyond the records: dumpms the period of its dumps (1 ..
+// 60000 ms); sysinfo=0 makes getSysInfo fail; bootms the time it takes to
+// leave the bus and again to come back (0 .. 60000 ms); ack=0 withholds every
+// firmware acknowledgement, ack=N sends only the first N of each transfer;
+// newver the version it reports after a firmware transfer. levels fixes the
+// level bytes of the first cells of each axis in every dump (0 .. 255, at
+// most the axis's cell count); the other cells keep the simulated signal.
 // A bad line (unknown directive or key, missing or malformed value, unknown
 // frame) is reported with its line number and skipped; parsing never fails.
 
@@ -47,6 +56,13 @@ struct FrameSpec {
     std::optional<vexitra::HostConfig> host;  // the script's record, if any
     vexitra::TouchParam touchParam;           // defaultTouchParam() unless given
     bool touchParamSilent = false;            // never answers getAllTouchParam
+    std::uint32_t dumpMs = 50;                // period of the dump stream
+    bool sysInfoAnswered = true;              // false: getSysInfo fails
+    std::uint32_t bootMs = 300;               // leaving the bus, and coming back
+    int ackLimit = -1;                        // acknowledgements per transfer; -1: all
+    std::string upgradedVersion;              // version after a transfer; empty: unchanged
+    std::vector<std::uint8_t> fixedLevelsX;   // level bytes of the first X cells
+    std::vector<std::uint8_t> fixedLevelsY;
 };
 
 struct TouchEventSpec {

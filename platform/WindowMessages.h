@@ -11,5 +11,11 @@ bool postWindowMessage(void* window, unsigned message, std::uintptr_t wparam);
 // Delivers the message and returns when the handler has run, so a pointer in
 // wparam stays valid for the handler (the sender's own thread runs it directly).
 bool sendWindowMessage(void* window, unsigned message, std::uintptr_t wparam);
+// Like sendWindowMessage, for a sender that is not the window's thread and
+// must never wait long on it: gives up after timeoutMs when the window's
+// thread does not handle the message (busy, or blocked in a call of the
+// sender's own module). Returns true only when the handler ran.
+bool sendWindowMessageWithin(void* window, unsigned message, std::uintptr_t wparam,
+                             unsigned timeoutMs);
 
 }  // namespace platform

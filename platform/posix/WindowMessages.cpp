@@ -6,5 +6,6 @@ namespace platform {
 // Windows-only, so nothing is listening.
 bool postWindowMessage(void*, unsigned, std::uintptr_t) { return false; }
 bool sendWindowMessage(void*, unsigned, std::uintptr_t) { return false; }
+bool sendWindowMessageWithin(void*, unsigned, std::uintptr_t, unsigned) { return false; }
 
 }  // namespace platform

@@ -17,4 +17,13 @@ bool sendWindowMessage(void* window, unsigned message, std::uintptr_t wparam) {
     return true;
 }
 
+bool sendWindowMessageWithin(void* window, unsigned message, std::uintptr_t wparam,
+                             unsigned timeoutMs) {
+    HWND hwnd = static_cast<HWND>(window);
+    if (hwnd == nullptr || !IsWindow(hwnd)) return false;
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(hwnd, message, static_cast<WPARAM>(wparam), 0,
+                               SMTO_NORMAL | SMTO_ABORTIFHUNG, timeoutMs, &result) != 0;
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@ struct Delivered {
     std::uintptr_t wparam;
     vexitra::TouchParam block;  // what a 0x502 pointed at while it was handled
     std::thread::id thread;
+    std::vector<std::uint8_t> dump;  // what a 0x504 pointed at while it was handled
 };
 
 // Records what the callbacks receive; callbacks are plain C functions, so the
@@ -111,9 +113,15 @@ protected:
             Delivered d{'s', w, m, p, {}, std::this_thread::get_id()};
             if (m == vexitra::kMsgTouchParam && p)
                 std::memcpy(&d.block, reinterpret_cast<const void*>(p), sizeof d.block);
+            if (m == vexitra::kMsgDump && p) {
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
+                d.dump.assign(bytes, bytes + dumpSize_.load());
+            }
             record(d);
             return true;
         };
+        setup.delivery.sendFromWorker = nullptr;  // the library's threads use send too
+        setup.homeDirectory = dir_.string();
         return std::make_unique<FrameSimulator>(std::move(setup));
     }
 
@@ -141,7 +149,16 @@ protected:
         return c;
     }
 
+    std::vector<Delivered> delivered(unsigned message) {
+        std::vector<Delivered> all = delivered(), some;
+        for (const Delivered& d : all)
+            if (d.message == message) some.push_back(d);
+        return some;
+    }
+    std::size_t countOf(unsigned message) { return delivered(message).size(); }
+
     int window_ = 0;  // only its address matters
+    std::atomic<std::size_t> dumpSize_{0};  // bytes of a dump the recorder copies
     fs::path dir_;
     std::string storePath_;
     std::string logPath_;
@@ -518,6 +535,129 @@ TEST_F(FrameSimulatorTest, DemoFrameAnswersLikeAFrame) {
     EXPECT_EQ(recorder.touches[0].type, 2);
 }
 
+// ---- dumps ----
+
+// Each dump is sent from the library's own thread, so its pointer is valid
+// while the handler runs; fixed levels cover the first cells.
+TEST_F(FrameSimulatorTest, DumpStreamSendsRecordsUntilStopped) {
+    auto sim = make("frame usb=7 xcells=6 ycells=4 dumpms=10\nlevels x=10,0,10,3 y=1,1\n");
+    dumpSize_ = vexitra::kDumpHeaderSize + 6 + 4;
+    sim->registerVexitraUSBEvent(&window_);
+    EXPECT_EQ(sim->setDump(7, 0x13), 0);
+    ASSERT_TRUE(waitUntil([&] { return countOf(vexitra::kMsgDump) >= 3; }));
+    EXPECT_EQ(sim->setDump(7, 0x15), 0) << "a mode change keeps the stream going";
+    ASSERT_TRUE(waitUntil([&] {
+        const auto dumps = delivered(vexitra::kMsgDump);
+        return dumps.back().dump[0] == 0x15;
+    }));
+    EXPECT_EQ(sim->setDump(7, 0), 0);
+    const std::size_t stopped = countOf(vexitra::kMsgDump);
+    std::this_thread::sleep_for(60ms);
+    const std::vector<Delivered> dumps = delivered(vexitra::kMsgDump);
+    EXPECT_LE(dumps.size(), stopped + 1) << "at most the one on its way when it stopped";
+
+    for (std::size_t i = 0; i < dumps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Delivered& d = dumps[i];
+        EXPECT_EQ(d.path, 's');
+        EXPECT_EQ(d.window, &window_);
+        EXPECT_NE(d.thread, std::this_thread::get_id());
+        ASSERT_EQ(d.dump.size(), 17u);
+        EXPECT_TRUE(d.dump[0] == 0x13 || d.dump[0] == 0x15);
+        EXPECT_EQ(d.dump[1], i & 0xFF) << "sequence";
+        EXPECT_EQ(d.dump[2], 6);
+        EXPECT_EQ(d.dump[4], 4);
+        const std::vector<std::uint8_t> x(d.dump.begin() + 7, d.dump.begin() + 11);
+        const std::vector<std::uint8_t> y(d.dump.begin() + 13, d.dump.begin() + 15);
+        EXPECT_EQ(x, (std::vector<std::uint8_t>{10, 0, 10, 3}));
+        EXPECT_EQ(y, (std::vector<std::uint8_t>{1, 1}));
+        EXPECT_GT(d.dump[11] + d.dump[12], 0) << "the other cells carry the signal";
+    }
+    EXPECT_EQ(countOf(vexitra::kMsgUnused505), 0u);
+}
+
+// The rhythm, loosely: a 20 ms stream neither stalls nor bursts.
+TEST_F(FrameSimulatorTest, DumpStreamKeepsItsPeriod) {
+    auto sim = make("frame usb=7 xcells=2 ycells=2 dumpms=20\n");
+    sim->registerVexitraUSBEvent(&window_);
+    const auto start = std::chrono::steady_clock::now();
+    sim->setDump(7, 3);
+    std::this_thread::sleep_for(400ms);
+    sim->setDump(7, 0);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                start).count();
+    const double count = static_cast<double>(countOf(vexitra::kMsgDump));
+    EXPECT_GE(count, ms / 20 / 4);
+    EXPECT_LE(count, ms / 20 + 2);
+}
+
+TEST_F(FrameSimulatorTest, SetDumpAnswersZeroUnlessAStartCannotBeDone) {
+    auto sim = make("frame usb=7\nframe usb=8 attached=0\nframe usb=9 type=2\n");
+    sim->registerVexitraUSBEvent(&window_);
+    struct Case {
+        int usb, code, result;
+    };
+    const Case cases[] = {
+        {0, 0, 0},    // the scope's clean-up call: nothing streams on 0
+        {99, 0, 0},   // stopping what does not stream
+        {99, 3, -1},  // unknown
+        {8, 3, -1},   // detached
+        {9, 3, -1},   // a boot loader has no dumps
+        {7, 3, 0},
+        {7, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sim->setDump(c.usb, c.code), c.result) << c.usb << " " << c.code;
+}
+
+TEST_F(FrameSimulatorTest, SeveralFramesStreamAtOnceAndALeavingFrameStops) {
+    auto sim = make(
+        "frame usb=1 xcells=20 ycells=2 dumpms=5\n"
+        "frame usb=2 xcells=30 ycells=2 dumpms=5\n"
+        "detach at=150 usb=1\n");
+    dumpSize_ = vexitra::kDumpHeaderSize;
+    sim->registerVexitraUSBEvent(&window_);
+    sim->setDump(1, 2);
+    sim->setDump(2, 4);
+    auto fromFrame = [&](int xCells) {
+        int n = 0;
+        for (const Delivered& d : delivered(vexitra::kMsgDump)) n += d.dump[2] == xCells;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return fromFrame(20) >= 2 && fromFrame(30) >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return countOf(vexitra::kMsgUsbConnect) == 2; }));
+    const int settled = fromFrame(20);
+    const int other = fromFrame(30);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_LE(fromFrame(20), settled + 1) << "the detached frame stopped";
+    EXPECT_GT(fromFrame(30), other) << "the other one goes on";
+    EXPECT_EQ(sim->setDump(1, 2), -1);
+}
+
+TEST_F(FrameSimulatorTest, DumpsWaitForAWindowAndEndWithTheLibrary) {
+    auto sim = make("frame usb=7 xcells=2 ycells=2 dumpms=5\n");
+    EXPECT_EQ(sim->setDump(7, 3), 0);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(countOf(vexitra::kMsgDump), 0u) << "no window registered";
+    sim->registerVexitraUSBEvent(&window_);
+    ASSERT_TRUE(waitUntil([&] { return countOf(vexitra::kMsgDump) >= 1; }));
+    sim.reset();
+    const std::size_t settled = countOf(vexitra::kMsgDump);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(countOf(vexitra::kMsgDump), settled);
+}
+
+TEST_F(FrameSimulatorTest, SysInfoCanBeScriptedToFail) {
+    auto sim = make("frame usb=7 sysinfo=0\n");
+    vexitra::SysInfo info;
+    std::memset(&info, 0xEE, sizeof info);
+    EXPECT_EQ(sim->getSysInfo(7, &info), 0);
+    EXPECT_EQ(info.X_CELL_SIZE, 0xEEEE) << "left alone";
+    vexitra::DeviceInfoST st;
+    EXPECT_NE(sim->getDeviceInfoST(0, &st), 0) << "the cell counts still come";
+    EXPECT_EQ(st.XCellCount, 150);
+}
+
 // The environment picks script, store directory and log.
 class SetupFromEnvironmentTest : public FrameSimulatorTest {
 protected:
@@ -553,6 +693,7 @@ TEST_F(SetupFromEnvironmentTest, UnreadableScriptFallsBackToTheDemoWithOneLine) 
     ASSERT_EQ(setup.script.frames.size(), 1u);
     EXPECT_EQ(setup.script.frames[0].name, "Vexitra/Demo");
     EXPECT_EQ(setup.storePath, storePath_);
+    EXPECT_EQ(setup.homeDirectory, dir_.string());
     EXPECT_EQ(setup.logPath, logPath_);
 }
 

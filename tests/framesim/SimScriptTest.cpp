@@ -162,6 +162,20 @@ TEST(SimScriptTest, BadLinesAreReportedAndSkipped) {
         {"mouse at=-1 type=2 x=0 y=0", "out of range"},
         {"loop ms=0", "out of range"},
         {"attach at=5 usb=42", "no frame with usb=42"},
+        {"frame usb=3 dumpms=0", "out of range"},
+        {"frame usb=3 dumpms=60001", "out of range"},
+        {"frame usb=3 bootms=-1", "out of range"},
+        {"frame usb=3 ack=-1", "out of range"},
+        {"frame usb=3 sysinfo=2", "out of range"},
+        {"levels usb=5 x=1", "no frame with usb=5"},
+        {"levels usb=1 x=256", "out of range"},
+        {"levels usb=1 x=1000", "separated by commas"},
+        {"levels usb=1 x=1,,2", "separated by commas"},
+        {"levels usb=1 x=1,", "separated by commas"},
+        {"levels usb=1 x=1,a", "separated by commas"},
+        {"levels usb=1 y=-1", "separated by commas"},
+        {"levels usb=1 y=\" 1\"", "separated by commas"},
+        {"levels usb=1 x=1 z=2", "unknown key 'z'"},
     };
     for (const Case& c : cases) {
         const ParseResult r =
@@ -174,12 +188,64 @@ TEST(SimScriptTest, BadLinesAreReportedAndSkipped) {
         EXPECT_EQ(r.script.frames[0].name, "first");
         EXPECT_FALSE(r.script.frames[0].host.has_value());
         EXPECT_FALSE(r.script.frames[0].touchParamSilent);
+        EXPECT_TRUE(r.script.frames[0].fixedLevelsX.empty());
+        EXPECT_TRUE(r.script.frames[0].fixedLevelsY.empty());
         EXPECT_EQ(r.script.frames[1].usbIndex, 2);
         EXPECT_TRUE(r.script.touches.empty());
         EXPECT_TRUE(r.script.mice.empty());
         EXPECT_TRUE(r.script.attachments.empty());
         EXPECT_EQ(r.script.loopMs, 0u);
     }
+}
+
+TEST(SimScriptTest, FrameKeysOfDumpsBootLoaderAndFirmware) {
+    const ParseResult r = parseScript(
+        "frame usb=7\n"
+        "frame usb=8 dumpms=20 sysinfo=0 bootms=0 ack=0 newver=\"2.00 beta\"\n"
+        "frame usb=9 ack=12 sysinfo=1\n");
+    ASSERT_TRUE(r.errors.empty()) << r.errors[0];
+    const FrameSpec& plain = r.script.frames[0];
+    EXPECT_EQ(plain.dumpMs, 50u);
+    EXPECT_TRUE(plain.sysInfoAnswered);
+    EXPECT_EQ(plain.bootMs, 300u);
+    EXPECT_EQ(plain.ackLimit, -1) << "every step acknowledged";
+    EXPECT_EQ(plain.upgradedVersion, "");
+    const FrameSpec& scripted = r.script.frames[1];
+    EXPECT_EQ(scripted.dumpMs, 20u);
+    EXPECT_FALSE(scripted.sysInfoAnswered);
+    EXPECT_EQ(scripted.bootMs, 0u);
+    EXPECT_EQ(scripted.ackLimit, 0);
+    EXPECT_EQ(scripted.upgradedVersion, "2.00 beta");
+    EXPECT_EQ(r.script.frames[2].ackLimit, 12);
+    EXPECT_TRUE(r.script.frames[2].sysInfoAnswered);
+}
+
+TEST(SimScriptTest, LevelsLineFixesTheFirstCellsOfItsFrame) {
+    const ParseResult r = parseScript(
+        "frame usb=7 xcells=4 ycells=2\n"
+        "frame usb=8\n"
+        "levels usb=7 x=10,0,10,3 y=1,1\n"
+        "levels y=255\n"       // the frame declared last
+        "levels usb=7 x=1,002\n"  // replaces both axes of usb 7
+        "frame usb=9 xcells=2\n"
+        "levels x=1,2,3\n"     // one more than the axis holds
+        "levels usb=9 x= y=\n");
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("line 7: 'x' has more levels than the axis has cells (2)"),
+              std::string::npos)
+        << r.errors[0];
+    const std::vector<std::uint8_t> x7 = {1, 2}, none, y8 = {255};
+    EXPECT_EQ(r.script.frames[0].fixedLevelsX, x7);
+    EXPECT_EQ(r.script.frames[0].fixedLevelsY, none);
+    EXPECT_EQ(r.script.frames[1].fixedLevelsX, none);
+    EXPECT_EQ(r.script.frames[1].fixedLevelsY, y8);
+    EXPECT_EQ(r.script.frames[2].fixedLevelsX, none);
+
+    const ParseResult full = parseScript("frame usb=1 xcells=4 ycells=2\nlevels x=10,0,10,3 y=1,1\n");
+    ASSERT_TRUE(full.errors.empty()) << full.errors[0];
+    const std::vector<std::uint8_t> x = {10, 0, 10, 3}, y = {1, 1};
+    EXPECT_EQ(full.script.frames[0].fixedLevelsX, x);
+    EXPECT_EQ(full.script.frames[0].fixedLevelsY, y);
 }
 
 TEST(SimScriptTest, HostBeforeAnyFrameIsReported) {
@@ -190,7 +256,8 @@ TEST(SimScriptTest, HostBeforeAnyFrameIsReported) {
 
 TEST(SimScriptTest, GarbageNeverThrows) {
     const char* junk[] = {"=", "\"", "frame =", "frame \"usb=1\"", "touch at=99999999999999999999",
-                          "frame usb=0x", "frame usb=-", "\x01\x02\xff", "####", "frame usb=1\r"};
+                          "frame usb=0x", "frame usb=-", "\x01\x02\xff", "####", "frame usb=1\r",
+                          "frame usb=1 xcells=0\nlevels x=0", "levels x=,,,", "levels x=99999999999"};
     for (const char* line : junk) {
         EXPECT_NO_THROW(parseScript(line)) << line;
     }
