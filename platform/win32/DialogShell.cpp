@@ -23,7 +23,6 @@ namespace {
 
 constexpr UINT kFirstLibraryMessage = 0x502;
 constexpr UINT kLastLibraryMessage = 0x506;
-constexpr int kProgramIcon = 128;
 
 // What one modal run needs while its window lives; found again from the
 // window through DWLP_USER.
@@ -190,8 +189,6 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         SetWindowLongPtrA(window, DWLP_USER, lParam);
         run->host = std::make_unique<Win32Host>(window);
         run->dialog->attachHost(run->host.get());
-        // Every program window carries the program icon when there is one.
-        run->host->setWindowIcon(kProgramIcon);
         BOOL defaultFocus = TRUE;
         guarded("init", [&] { defaultFocus = run->dialog->OnInitDialog() ? TRUE : FALSE; });
         return defaultFocus;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "controller/AffineSolve.h"
 #include "controller/BoardGeometry.h"
@@ -85,6 +86,76 @@ TEST(AffineSolve, CurrentDivisorZeroCountsAsIdentity) {
     const auto c = controller::composeCalibration(fresh, broken);
     EXPECT_EQ(c.result, (std::array<std::int32_t, 7>{1000, 0, 20000, 0, 1000, 0, 1000}));
     for (float f : c.oldFactors) EXPECT_TRUE(std::isfinite(f));
+}
+
+namespace {
+
+// The same steps in extended precision, as the x87 unit of a 32-bit build
+// would keep them without SSE arithmetic: the product is not rounded to
+// single precision before the division, and no step rounds before the
+// truncation.
+std::array<std::int32_t, 7> extendedCoefficients(const controller::AffineSolution& s, int w,
+                                                 int h) {
+    const std::int64_t qHW = h / w, qWH = w / h, sX = 16383 / w, sY = 16383 / h;
+    const long double n = s.D > 1000 ? 10 : 1;
+    auto scaled = [n](std::int64_t p) { return static_cast<std::int32_t>(p / n); };
+    return {scaled(s.Nxa), scaled(s.Nxb * qHW), scaled(s.Nxc * sX), scaled(s.Nya * qWH),
+            scaled(s.Nyb), scaled(s.Nyc * sY),  scaled(s.D)};
+}
+
+std::array<std::int32_t, 7> extendedComposition(const std::array<std::int32_t, 7>& k,
+                                                const std::array<std::int32_t, 7>& o) {
+    long double fo[6], fk[6];
+    for (int i = 0; i < 6; ++i) {
+        fo[i] = static_cast<long double>(o[i]) / o[6];
+        fk[i] = static_cast<long double>(k[i]) / k[6];
+    }
+    const long double r[6] = {fk[0] * fo[0] + fk[1] * fo[3],
+                              fk[0] * fo[1] + fk[1] * fo[4],
+                              fk[0] * fo[2] + fk[1] * fo[5] + fk[2],
+                              fk[3] * fo[0] + fk[4] * fo[3],
+                              fk[3] * fo[1] + fk[4] * fo[4],
+                              fk[3] * fo[2] + fk[4] * fo[5] + fk[5]};
+    std::array<std::int32_t, 7> out{};
+    for (int i = 0; i < 6; ++i) out[i] = static_cast<std::int32_t>(r[i] * 1000);
+    out[6] = 1000;
+    return out;
+}
+
+}  // namespace
+
+TEST(AffineSolve, CalibrationRoundsInSinglePrecisionAtEveryStep) {
+    // Every build must store the same calibration for the same touches, so
+    // each product and quotient rounds to single precision where it is
+    // formed. The cases were picked where extended-precision intermediates
+    // give other coefficients (k2, k5) and a result off by one; the test
+    // recomputes that answer so a case that stopped telling them apart shows.
+    struct Case {
+        int w, h;
+        std::array<Point, 3> measured;
+        std::array<std::int32_t, 7> current, k, result;
+    };
+    const Case cases[] = {
+        {1280, 1024, {Point{110, 89}, Point{1189, 99}, Point{120, 958}},
+         {1, 0, 0, 0, 1, 0, 1},
+         {88985, 0, 27640474, -820, 88478, 26680172, 93755},
+         {949, 0, 294816, -8, 943, 284573, 1000}},
+        {1920, 1080, {Point{219, 141}, Point{1762, 128}, Point{164, 1000}},
+         {1012, -3, -4521, 2, 987, 3120, 1000},
+         {131942, 0, -37215128, 1123, 133315, -71046392, 132472},
+         {1007, -2, -285431, 10, 993, -533211, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const auto s = controller::solveAffine(c.measured, calibrationTargets(c.w, c.h));
+        ASSERT_TRUE(s.valid());
+        const auto k = controller::deviceCoefficientsFrom(s, c.w, c.h);
+        EXPECT_EQ(k, c.k);
+        EXPECT_NE(extendedCoefficients(s, c.w, c.h), c.k);
+        const auto composed = controller::composeCalibration(c.k, c.current);
+        EXPECT_EQ(composed.result, c.result);
+        EXPECT_NE(extendedComposition(c.k, c.current), c.result);
+    }
 }
 
 TEST(BoardGeometry, TouchAreaInDeviceUnits) {

@@ -162,6 +162,10 @@ TEST(ControllerForm, DisplaySettingControls) {
     const auto rc = loadRc();
     EXPECT_EQ(rc->dialog(IDD_DISPLAYSET).caption, "Display Setting");
     ASSERT_NE(rc->dialog(IDD_DISPLAYSET).control(platform::kIdOk), nullptr);
+    // "Setting" is a plain push button; Enter still gives IDOK, the dialog
+    // manager's default id when no button claims to be the default.
+    EXPECT_FALSE(rc->dialog(IDD_DISPLAYSET).control(platform::kIdOk)->isDefault);
+    EXPECT_FALSE(rc->dialog(IDD_DISPLAYSET).control(platform::kIdOk)->hasStyle("BS_DEFPUSHBUTTON"));
     expectForm(IDD_DISPLAYSET, {
         {-1, "static", " Device Name", 10, 17, 57, 8},
         {IDC_DS_DEVICE_NAME, "static", "", 78, 15, 148, 12},

@@ -176,6 +176,24 @@ TEST_F(ControllerTest, AboutBoxOpensFromTheSystemMenu) {
     EXPECT_FALSE(dlg.OnSysCommand(0xF060));
 }
 
+TEST_F(ControllerTest, OnlyTheMainDialogCarriesTheProgramIcon) {
+    lib.addFrame(makeFrame(1, validTouchParam()));
+    start();
+    connect();
+    EXPECT_EQ(host->windowIcon(), IDR_MAINFRAME);
+    std::vector<int> dialogIcons;
+    auto noteIcon = [&dialogIcons](platform::Dialog& d, testsupport::FakeDialogHost& h) {
+        dialogIcons.push_back(h.windowIcon());
+        h.click(d, platform::kIdCancel);
+    };
+    host->queueModalScript({nullptr, noteIcon});
+    click(IDC_EDIT);
+    host->queueModalScript({nullptr, noteIcon});
+    EXPECT_TRUE(dlg.OnSysCommand(IDM_ABOUTBOX));
+    EXPECT_EQ(host->modalTemplates(), (std::vector<int>{IDD_DISPLAYSET, IDD_ABOUTBOX}));
+    EXPECT_EQ(dialogIcons, (std::vector<int>{0, 0}));
+}
+
 TEST_F(ControllerTest, CloseAndEscapeEndTheDialogEnterApplies) {
     start();
     click(platform::kIdCancel);  // "Close" has the cancel id

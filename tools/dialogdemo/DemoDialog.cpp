@@ -29,6 +29,7 @@ bool DemoDialog::OnInitDialog() {
     std::string about = h.loadString(IDS_ABOUT);
     if (!about.empty()) h.appendSystemMenuItem(IDM_ABOUT, about);
     h.setText(IDC_APP_NAME, h.applicationName());
+    h.setWindowIcon(IDI_DEMO);
 
     h.listSetup(IDC_LIST, rgb(255, 255, 255), rgb(0, 0, 0), true, IDI_DEMO, 16);
     h.listAddColumn(IDC_LIST, 0, "Name", 100);
