@@ -1,6 +1,7 @@
 // Latency from the library's TUIO callback to the datagram's arrival on
-// loopback, through the ring, the polling main loop (10000 polls, then 1 ms
-// of sleep) and the publisher. Prints p50, p99 and max over 10000 events.
+// loopback, through the ring, the service's own main loop (asleep on the ring
+// until the callback wakes it) and the publisher. Prints p50, p99 and max
+// over 10000 events. Built natively and for Windows (run under Wine).
 //
 // Each event is timed until its own frame bundle arrives (matched by fseq).
 // The publisher also sends keep-alives as frame time crosses whole seconds;
@@ -19,7 +20,6 @@
 #include "devicelib/DeviceLibrary.h"
 #include "ip/UdpSocket.h"
 #include "osc/OscReceivedElements.h"
-#include "platform/Clock.h"
 #include "service/TouchService.h"
 
 namespace {
@@ -56,8 +56,7 @@ void awaitFrame(UdpReceiveSocket& receiver, std::int32_t fseq) {
             if (std::strcmp(command, "set") == 0) hasSet = true;
             if (std::strcmp(command, "fseq") == 0) number = (++arg)->AsInt32();
         }
-        // The first frame only adds the cursor and so carries no "set".
-        if (cursorProfile && number == fseq && (hasSet || fseq == 0)) return;
+        if (cursorProfile && number == fseq && hasSet) return;
     }
 }
 
@@ -79,16 +78,7 @@ int main() {
 
     // The main loop as the service runs it, with a way out.
     std::atomic<bool> stop{false};
-    std::thread mainLoop([&] {
-        int spins = 0;
-        while (!stop.load(std::memory_order_relaxed)) {
-            service.pollOnce();
-            if (++spins == 10000) {
-                spins = 0;
-                platform::sleepMs(1);
-            }
-        }
-    });
+    std::thread mainLoop([&] { service.runMainLoopUntil(stop); });
 
     service.onTuioTouch(vexitra::TouchEvent{kPort, 1, 2, 0.5f, 0.5f, 1, 1});
     awaitFrame(receiver, 0);
@@ -106,6 +96,7 @@ int main() {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     stop.store(true);
+    service.wakeMainLoop();
     mainLoop.join();
 
     std::sort(micros.begin(), micros.end());

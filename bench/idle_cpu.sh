@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Idle CPU share of VexitraService: runs it on the simulated library with one
-# frame and no touches, and reads its CPU time from /proc over a window.
+# frame and no touches, and reads its CPU time and its threads' wake-ups
+# (voluntary context switches) from /proc over a window.
 # Usage: idle_cpu.sh <bin dir with VexitraService and VexitraLib.so> [seconds]
 set -eu
 BIN=$(cd "$1" && pwd)  # the service runs from a scratch directory
-WINDOW=${2:-5}
+WINDOW=${2:-10}
 WORK=$(mktemp -d)
 SERVICE_PID=
 cleanup() { [ -n "$SERVICE_PID" ] && kill "$SERVICE_PID" 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"; }
@@ -19,9 +20,10 @@ SERVICE_PID=$!
 sleep 2  # past the start-up second
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$SERVICE_PID/stat"; }
+wakeups() { cat /proc/"$SERVICE_PID"/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'; }
 hz=$(getconf CLK_TCK)
-t0=$(cpu_ticks); s0=$(date +%s.%N)
+t0=$(cpu_ticks); w0=$(wakeups); s0=$(date +%s.%N)
 sleep "$WINDOW"
-t1=$(cpu_ticks); s1=$(date +%s.%N)
-awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$hz" \
-    'BEGIN { printf "idle CPU share of VexitraService: %.1f%% of one core over %.1f s\n", 100 * (b - a) / hz / (e - s), e - s }'
+t1=$(cpu_ticks); w1=$(wakeups); s1=$(date +%s.%N)
+awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$hz" -v w="$((w1 - w0))" \
+    'BEGIN { printf "idle CPU share of VexitraService: %.2f%% of one core over %.1f s (CPU time %.2f s, %d wake-ups)\n", 100 * (b - a) / hz / (e - s), e - s, (b - a) / hz, w }'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the TUIO benchmarks of a native build and ends with one summary table:
 # each send variant as a ratio to the bare send of the same bytes, the
-# callback-to-arrival latency and the idle CPU share. Builds nothing.
+# callback-to-arrival latency, the load taken without a drop and the idle CPU
+# share. Builds nothing. bench/run_wine.sh measures the Windows build.
 # Usage: bench/run.sh <native build dir>
 set -eu
 BUILD=${1:?usage: run.sh <native build dir>}
@@ -10,7 +11,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 JSON=$(mktemp)
 LATENCY=$(mktemp)
 IDLE=$(mktemp)
-trap 'rm -f "$JSON" "$LATENCY" "$IDLE"' EXIT
+BURST=$(mktemp)
+trap 'rm -f "$JSON" "$LATENCY" "$IDLE" "$BURST"' EXIT
 
 # Figures from an unoptimised build say little about the shipped program.
 BUILD_TYPE=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt" 2>/dev/null || true)
@@ -27,9 +29,11 @@ esac
 echo
 "$BIN/tuio_latency_bench" | tee "$LATENCY"
 echo
-bash "$HERE/idle_cpu.sh" "$BIN" 5 | tee "$IDLE"
+"$BIN/tuio_burst_bench" | tee "$BURST"
+echo
+bash "$HERE/idle_cpu.sh" "$BIN" 10 | tee "$IDLE"
 
-python3 - "$JSON" "$LATENCY" "$IDLE" "${BUILD_TYPE:-none}" <<'PY'
+python3 - "$JSON" "$LATENCY" "$IDLE" "${BUILD_TYPE:-none}" "$BURST" <<'PY'
 import json, re, sys
 
 runs = {}
@@ -42,6 +46,7 @@ def ratio(name, n):
 
 latency = open(sys.argv[2]).read()
 idle = open(sys.argv[3]).read()
+burst = open(sys.argv[5]).read()
 def find(pattern, text):
     m = re.search(pattern, text)
     return m.group(1) if m else "?"
@@ -65,6 +70,11 @@ print("  for like.")
 print()
 print(f"  callback-to-arrival latency: p50 {find(r'p50 ([0-9.]+) us', latency)} us,"
       f" p99 {find(r'p99 ([0-9.]+) us', latency)} us, max {find(r'max ([0-9.]+) us', latency)} us")
-print(f"  idle CPU share of VexitraService: {find(r': ([0-9.]+%) of one core', idle)} of one core"
-      " (the main loop polls 10000 times between 1 ms sleeps)")
+steady_drops = find(r'steady drops ([0-9]+)', burst)
+longest = find(r'without a drop: ([0-9]+ frames of 40 \([0-9]+ events\))', burst)
+print(f"  40-touch frames every 5 ms for 10 s: steady drops {steady_drops};"
+      f" longest burst without a drop {longest}")
+print(f"  idle CPU share of VexitraService: {find(r': ([0-9.]+%) of one core', idle)} of one core,"
+      f" {find(r'([0-9]+) wake-ups', idle)} wake-ups in 10 s"
+      " (the main loop sleeps on the ring until a touch arrives)")
 PY
