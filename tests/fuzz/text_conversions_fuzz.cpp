@@ -1,6 +1,6 @@
-// Text typed into a dialog and text fields read out of device records: the
-// decimal and address conversions and the fixed-field helpers, fed with any
-// bytes. Beyond "no undefined behaviour", each conversion keeps the
+// Text typed into a dialog and the text fields of device records (a host
+// record of any content, its 20-byte address with no NUL): the decimal and
+// address conversions and the fixed-field helpers, fed with any bytes. Beyond "no undefined behaviour", each conversion keeps the
 // properties the dialogs rely on.
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string field = fieldText(config.TuioAddress, sizeof config.TuioAddress);
     require(field.size() <= sizeof config.TuioAddress);
     (void)addressFromText(field);
+
+    // A whole host record as the library may fill it: both text fields read
+    // within their bounds, the address field parsed as the dialogs do.
+    HostConfig record;
+    std::memset(&record, 0, sizeof record);
+    std::memcpy(&record, data, size < sizeof record ? size : sizeof record);
+    require(fieldText(record.TuioAddress, sizeof record.TuioAddress).size() <= sizeof record.TuioAddress);
+    require(fieldText(record.UsbPort, sizeof record.UsbPort).size() <= sizeof record.UsbPort);
+    (void)addressToText(addressFromText(fieldText(record.TuioAddress, sizeof record.TuioAddress)));
 
     // Writing any text into the field truncates and terminates it.
     setFieldText(config.TuioAddress, sizeof config.TuioAddress, text);
