@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "devicelib/MessageIds.h"
@@ -656,6 +657,203 @@ TEST_F(FrameSimulatorTest, SysInfoCanBeScriptedToFail) {
     vexitra::DeviceInfoST st;
     EXPECT_NE(sim->getDeviceInfoST(0, &st), 0) << "the cell counts still come";
     EXPECT_EQ(st.XCellCount, 150);
+}
+
+// ---- boot loader and firmware ----
+
+// The frame leaves the bus and comes back as its boot loader, under the same
+// usbindexNo; each change posts the new count.
+TEST_F(FrameSimulatorTest, BootModeRestartsTheFrameAsItsBootLoader) {
+    auto sim = make("frame usb=7 name=Panel ver=2.10 vid=0x1234 pid=0x42 bootms=20\nframe usb=8\n");
+    sim->registerVexitraUSBEvent(&window_);
+    sim->setDump(7, 3);
+    EXPECT_EQ(sim->setBootMode(7), 0);
+    ASSERT_TRUE(waitUntil([&] { return countOf(vexitra::kMsgUsbConnect) == 3; }));
+    std::vector<std::uintptr_t> counts;
+    for (const Delivered& d : delivered(vexitra::kMsgUsbConnect)) {
+        EXPECT_EQ(d.path, 'p');
+        counts.push_back(d.wparam);
+    }
+    EXPECT_EQ(counts, (std::vector<std::uintptr_t>{2, 1, 2}));
+
+    char name[128], ver[128];
+    int type = -1, usb = -1, vid = -1, pid = -1;
+    ASSERT_EQ(sim->getDeviceinfo2(0, name, ver, &type, &usb, &vid, &pid), 1);
+    EXPECT_STREQ(name, kBootLoaderName);
+    EXPECT_STREQ(ver, kBootLoaderVersion);
+    EXPECT_EQ(type, vexitra::kDeviceTypeBootLoader);
+    EXPECT_EQ(usb, 7);
+    EXPECT_EQ(vid, 0x1234);
+    EXPECT_EQ(pid, 0x42);
+
+    // The stream ended when the frame left; the boot loader has none.
+    const std::size_t dumps = countOf(vexitra::kMsgDump);
+    std::this_thread::sleep_for(80ms);
+    EXPECT_EQ(countOf(vexitra::kMsgDump), dumps);
+    EXPECT_EQ(sim->setDump(7, 3), -1);
+
+    // A boot loader asked again, or an unknown frame, does nothing.
+    sim->setBootMode(7);
+    sim->setBootMode(99);
+    std::this_thread::sleep_for(80ms);
+    EXPECT_EQ(countOf(vexitra::kMsgUsbConnect), 3u);
+}
+
+// What the upgrade program does: announce the length, then one piece per
+// acknowledgement, and after the acknowledgement of the last piece the frame
+// stores the image and comes back in normal mode.
+TEST_F(FrameSimulatorTest, FirmwareTransferAcknowledgesEachStepAndStoresTheImage) {
+    auto sim = make("frame usb=5 name=Loader type=2 bootms=10 newver=3.01\n");
+    sim->registerVexitraUSBEvent(&window_);
+    std::vector<std::uint8_t> image(100);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7);
+
+    EXPECT_EQ(sim->firmWareUpdate(5, 100), 0);
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), 1u) << "posted before the call returns";
+    std::size_t written = 0;
+    while (written < image.size()) {
+        const int k = static_cast<int>(std::min<std::size_t>(32, image.size() - written));
+        sim->writeRawData(0, image.data() + written, k);
+        written += k;
+        EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), 1 + (written + 31) / 32) << written;
+    }
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), 5u);
+    std::ifstream stored(sim->firmwarePathOf(5), std::ios::binary);
+    const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(stored)),
+                                        std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, image);
+    EXPECT_EQ(sim->firmwarePathOf(5), (dir_ / "firmware-5.bin").string());
+
+    // Leave and come back, after the last acknowledgement.
+    ASSERT_TRUE(waitUntil([&] { return countOf(vexitra::kMsgUsbConnect) == 3; }));
+    const std::vector<Delivered> all = delivered();
+    EXPECT_EQ(all[all.size() - 3].message, vexitra::kMsgFirmwareAck);
+    char name[128], ver[128];
+    int type = -1, usb = -1;
+    ASSERT_EQ(sim->getDeviceinfo(0, name, ver, &type, &usb), 1);
+    EXPECT_EQ(type, 0) << "normal mode";
+    EXPECT_STREQ(name, "Loader");
+    EXPECT_STREQ(ver, "3.01");
+
+    // Pieces outside a transfer are not acknowledged.
+    sim->writeRawData(0, image.data(), 32);
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), 5u);
+}
+
+// The full-size image the program sends: 8192 acknowledgements, the last
+// piece 31 bytes.
+TEST_F(FrameSimulatorTest, FullSizeImageInThirtyTwoBytePieces) {
+    auto sim = make("frame usb=5 type=2 bootms=0\n");
+    sim->registerVexitraUSBEvent(&window_);
+    const int n = 262143;
+    std::vector<std::uint8_t> image(n);
+    for (int i = 0; i < n; ++i) image[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
+    sim->firmWareUpdate(5, n);
+    for (int written = 0; written < n; written += 32)
+        sim->writeRawData(0, image.data() + written, std::min(32, n - written));
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), 8193u);
+    std::ifstream stored(sim->firmwarePathOf(5), std::ios::binary);
+    const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(stored)),
+                                        std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, image);
+    std::size_t rawLines = 0;
+    for (const std::string& line : logLines()) rawLines += line.rfind("writeRawData 0 ", 0) == 0;
+    EXPECT_EQ(rawLines, 8192u);
+}
+
+TEST_F(FrameSimulatorTest, EmptyImageCompletesAtOnce) {
+    auto sim = make("frame usb=5 type=2 bootms=5\n");
+    sim->registerVexitraUSBEvent(&window_);
+    sim->firmWareUpdate(5, 0);
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), 1u);
+    ASSERT_TRUE(waitUntil([&] { return countOf(vexitra::kMsgUsbConnect) == 3; }));
+    EXPECT_TRUE(fs::exists(sim->firmwarePathOf(5)));
+    EXPECT_EQ(fs::file_size(sim->firmwarePathOf(5)), 0u);
+}
+
+// Who takes a transfer, and which pieces are acknowledged.
+TEST_F(FrameSimulatorTest, TransfersGoToBootLoadersAndDirectUpgradeFramesOnly) {
+    const std::string direct = "frame usb=3 vid=" + std::to_string(vexitra::kDirectUpgradeVid) +
+                               " pid=" + std::to_string(vexitra::kDirectUpgradePid) + "\n";
+    auto sim = make("frame usb=1\nframe usb=2 type=2\n" + direct + "frame usb=4 type=2 attached=0\n");
+    sim->registerVexitraUSBEvent(&window_);
+    struct Case {
+        int usb, bytes;
+        bool acknowledged;
+    };
+    const Case cases[] = {
+        {1, 100, false},      // a frame running its firmware
+        {4, 100, false},      // detached
+        {99, 100, false},     // unknown
+        {2, -1, false},       // a negative length
+        {2, 1 << 30, false},  // far beyond any image
+        {3, 100, true},       // the direct-upgrade model
+        {2, 100, true},       // a boot loader
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = countOf(vexitra::kMsgFirmwareAck);
+        EXPECT_EQ(sim->firmWareUpdate(c.usb, c.bytes), 0);
+        EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), before + (c.acknowledged ? 1 : 0))
+            << c.usb << " " << c.bytes;
+    }
+    // Pieces the boot loader cannot take stall the transfer.
+    unsigned char piece[64] = {};
+    const std::size_t before = countOf(vexitra::kMsgFirmwareAck);
+    sim->writeRawData(0, piece, 33);
+    sim->writeRawData(0, piece, 0);
+    sim->writeRawData(0, piece, -5);
+    sim->writeRawData(0, nullptr, 8);
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), before);
+    sim->writeRawData(0, piece, 32);
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), before + 1);
+}
+
+TEST_F(FrameSimulatorTest, WithheldAcknowledgementsStallTheTransfer) {
+    auto sim = make("frame usb=1 type=2 ack=0\nframe usb=2 type=2 ack=3\n");
+    sim->registerVexitraUSBEvent(&window_);
+    unsigned char piece[32] = {};
+    sim->firmWareUpdate(1, 64);
+    sim->writeRawData(0, piece, 32);
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), 0u);
+
+    sim->firmWareUpdate(2, 320);  // a new transfer replaces the stalled one
+    for (int i = 0; i < 10; ++i) sim->writeRawData(0, piece, 32);
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), 3u);
+    sim->firmWareUpdate(2, 32);
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), 4u) << "the limit is per transfer";
+}
+
+// A frame that leaves mid-transfer ends it; its pieces go nowhere.
+TEST_F(FrameSimulatorTest, LeavingTheBusEndsTheTransfer) {
+    auto sim = make("frame usb=2 type=2\ndetach at=20 usb=2\nattach at=40 usb=2\n");
+    sim->registerVexitraUSBEvent(&window_);
+    unsigned char piece[32] = {};
+    sim->firmWareUpdate(2, 64);
+    ASSERT_TRUE(waitUntil([&] { return countOf(vexitra::kMsgUsbConnect) == 3; }));
+    sim->writeRawData(0, piece, 32);
+    sim->writeRawData(0, piece, 32);
+    EXPECT_EQ(countOf(vexitra::kMsgFirmwareAck), 1u);
+    EXPECT_FALSE(fs::exists(sim->firmwarePathOf(2)));
+}
+
+TEST_F(FrameSimulatorTest, DefaultSettingRestoresTheBlockAndRestartsTheFrame) {
+    auto sim = make("frame usb=7 bootms=10\n");
+    sim->registerVexitraUSBEvent(&window_);
+    vexitra::TouchParam changed = defaultTouchParam();
+    changed.TouchOff = 1;
+    changed.RightClickMode = 2;
+    sim->setAllTouchParam(7, &changed);
+    EXPECT_EQ(sim->setDefaultfirmWareParam(7), 0);
+    const vexitra::TouchParam expected = defaultTouchParam();
+    const std::optional<vexitra::TouchParam> restored = sim->touchParamOf(7);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(std::memcmp(&*restored, &expected, sizeof expected), 0);
+    ASSERT_TRUE(waitUntil([&] { return countOf(vexitra::kMsgUsbConnect) == 3; }));
+    int type = -1;
+    char name[128];
+    ASSERT_EQ(sim->getDeviceinfo(0, name, nullptr, &type, nullptr), 1);
+    EXPECT_EQ(type, 0) << "back in the mode it was in";
+    EXPECT_STREQ(name, "Vexitra/Frame");
 }
 
 // The environment picks script, store directory and log.
