@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "devicelib/DeviceLibrary.h"
+#include "devicelib/DeviceRecords.h"
 #include "platform/Dialog.h"
 #include "platform/FirmwareCipher.h"
 
@@ -31,8 +32,8 @@ public:
     using Cipher = std::function<platform::CipherStatus(std::uint8_t* buffer, std::size_t size)>;
 
     // The frame model that takes firmware without entering its boot loader.
-    static constexpr int kDirectUpgradeVid = 0x1FF7;
-    static constexpr int kDirectUpgradePid = 0x0F0D;
+    static constexpr int kDirectUpgradeVid = vexitra::kDirectUpgradeVid;
+    static constexpr int kDirectUpgradePid = vexitra::kDirectUpgradePid;
     // The log keeps every line of several full-size transfers (8192 lines
     // each); a rich edit's default limit would stop it after a few thousand.
     static constexpr int kLogTextLimit = 16 * 1024 * 1024;
