@@ -35,7 +35,11 @@ wait_for() {
 has_line() { tr -d '\r' <"$1" | grep -qxF -- "$2"; }
 
 # write_touch_script FILE PORT: one frame with TUIO on at 127.0.0.1:PORT whose
-# finger goes down, moves to (0.625, 0.25) and lifts, a frame each.
+# finger goes down, moves to (0.625, 0.25) and lifts, a frame each (frames 0
+# to 2); then a hand of 40 fingers goes down, moves and lifts (frames 3 to
+# 5), each of its frames reported as 40 callbacks back to back.
+HAND_FINGERS=40
+LAST_FSEQ=5
 write_touch_script() {
     cat >"$1" <<SIM
 frame name="Panel/Rev2" ver=2.10 type=0 usb=7 vid=0x1FF7 pid=0x0013 xcells=150 ycells=90 xmodule=16 ymodule=16
@@ -44,6 +48,14 @@ touch at=1500 port=$2 id=1 type=2 x=0.5 y=0.5 begin=1 commit=1
 touch at=1600 port=$2 id=1 type=3 x=0.625 y=0.25 begin=1 commit=1
 touch at=1700 port=$2 id=1 type=1 x=0.625 y=0.25 begin=1 commit=1
 SIM
+    local step at type y i
+    for step in 0 1 2; do
+        at=$((1800 + 50 * step)); type=$((step == 0 ? 2 : step == 1 ? 3 : 1)); y=0.$((5 + step))
+        for i in $(seq 1 $HAND_FINGERS); do
+            echo "touch at=$at port=$2 id=$((100 + i)) type=$type x=0.$(printf %02d $((2 * i))) y=$y" \
+                "begin=$((i == 1 ? 1 : 0)) commit=$((i == HAND_FINGERS ? 1 : 0))"
+        done
+    done >>"$1"
 }
 
 # start_oscdump PORT: the TUIO peer, a real OSC receiver from liblo.
@@ -53,8 +65,10 @@ start_oscdump() {
     sleep 0.3
 }
 
-# The bundles of write_touch_script's gesture: creation bundles, then down
-# (alive 1), move (set 1 at 0.625 0.25), up (alive empty).
+# The bundles of write_touch_script's gestures: creation bundles, then down
+# (alive 1 and its set where it came down, at rest), move (set 1 at 0.625
+# 0.25), up (alive empty); the hand's frames whole: every finger set where it
+# came down, then where it moved, then none alive.
 check_touch_bundles() {
     grep -E '/tuio/2Dcur .*"alive"$' "$TEST_TMP/osc.log" >/dev/null || fail "no empty cursor alive"
     grep -E '/tuio/2Dobj .*"alive"$' "$TEST_TMP/osc.log" >/dev/null || fail "no object creation bundle"
@@ -62,4 +76,37 @@ check_touch_bundles() {
     grep -E '/tuio/2Dcur .*"alive" 1$' "$TEST_TMP/osc.log" >/dev/null || fail "no alive with session 1"
     grep -E '/tuio/2Dcur .*"set" 1 0\.625.* 0\.25' "$TEST_TMP/osc.log" >/dev/null || fail "no set for session 1"
     grep -E '/tuio/2Dcur .*"fseq" 0$' "$TEST_TMP/osc.log" >/dev/null || fail "no fseq 0"
+    grep -E '/tuio/2Dcur .*"set" 1 0\.50* 0\.50* 0\.0* 0\.0* 0\.0*$' "$TEST_TMP/osc.log" >/dev/null ||
+        fail "no set for session 1 in the frame that added it"
+    # oscdump prints each message of a bundle behind the same receive stamp.
+    python3 - "$TEST_TMP/osc.log" "$HAND_FINGERS" <<'PY' || fail "the hand's frames did not arrive whole"
+import re, sys
+fingers = int(sys.argv[2])
+datagrams = {}
+for line in open(sys.argv[1], errors="replace"):
+    parts = line.split()
+    if len(parts) >= 4 and parts[1] == "/tuio/2Dcur":
+        datagrams.setdefault(parts[0], []).append(parts[3:])
+sets, alive = {}, {}
+for messages in datagrams.values():
+    fseq = next(int(m[1]) for m in messages if m[0] == '"fseq"')
+    for m in messages:
+        if m[0] == '"alive"':
+            alive[fseq] = [int(v) for v in m[1:]]
+        if m[0] == '"set"':
+            sets.setdefault(fseq, []).append((int(m[1]), float(m[2]), float(m[3])))
+hand = list(range(2, 2 + fingers))
+want = {3: 0.5, 4: 0.6}
+ok = True
+for fseq, y in want.items():
+    got = sorted(sets.get(fseq, []))
+    expected = [(s, round(0.02 * (s - 1), 6), y) for s in hand]
+    if alive.get(fseq) != hand or [(s, round(x, 6), round(yy, 6)) for s, x, yy in got] != expected:
+        print(f"frame {fseq}: alive {alive.get(fseq)}, sets {got}")
+        ok = False
+if alive.get(5) != [] or sets.get(5):
+    print(f"frame 5: alive {alive.get(5)}, sets {sets.get(5)}")
+    ok = False
+sys.exit(0 if ok else 1)
+PY
 }

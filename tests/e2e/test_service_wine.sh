@@ -21,7 +21,7 @@ SERVICE_PID=$!
 PIDS+=("$SERVICE_PID")
 
 wait_for "$TEST_TMP/service.log" "^tuio_server start 127\.0\.0\.1 $PORT\$" 60 || fail "no publisher start line"
-wait_for "$TEST_TMP/osc.log" "fseq.* 2\$" 20 || fail "the touch frames did not arrive"
+wait_for "$TEST_TMP/osc.log" "/tuio/2Dcur .*fseq.* $LAST_FSEQ\$" 20 || fail "the touch frames did not arrive"
 
 has_line "$TEST_TMP/service.log" "LoadDLL():: Load VexitraLib.dll." || fail "load line"
 has_line "$TEST_TMP/service.log" "[Service] link_Device_count = 1 " || fail "device count line"
