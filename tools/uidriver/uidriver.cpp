@@ -431,6 +431,16 @@ int cmdState(const Arguments& a) {
     return kExitOk;
 }
 
+int cmdProgress(const Arguments& a) {
+    HWND top = waitCaption(a.at(1), a.timeout(3));
+    HWND bar = requireControl(top, a.integer(2));
+    int position = static_cast<int>(sendTo(bar, PBM_GETPOS, 0, 0));
+    int low = static_cast<int>(sendTo(bar, PBM_GETRANGE, TRUE, 0));
+    int high = static_cast<int>(sendTo(bar, PBM_GETRANGE, FALSE, 0));
+    out("pos=%d min=%d max=%d\n", position, low, high);
+    return kExitOk;
+}
+
 int cmdRows(const Arguments& a) {
     HWND top = waitCaption(a.at(1), a.timeout(3));
     HWND list = requireControl(top, a.integer(2));
@@ -682,6 +692,7 @@ void usage() {
         "  settext <caption> <id> <text>\n"
         "  state <caption> <id>                 checked=0|1 enabled=0|1 visible=0|1\n"
         "  rows <caption> <id>                  list-view rows, cells TAB-separated\n"
+        "  progress <caption> <id>              pos=N min=N max=N of a progress bar\n"
         "  clickrow <caption> <id> <row>        a real mouse click on a list-view row\n"
         "  clickat <caption> <x> <y>            a real click at a client point of the window\n"
         "  drag <caption> <x1> <y1> <x2> <y2> [steps]   press, move in steps, release\n"
@@ -708,6 +719,7 @@ int run(const Arguments& a) {
     if (command == "settext") return cmdSetText(a);
     if (command == "state") return cmdState(a);
     if (command == "rows") return cmdRows(a);
+    if (command == "progress") return cmdProgress(a);
     if (command == "clickrow") return cmdClickRow(a);
     if (command == "clickat") return cmdClickAt(a);
     if (command == "drag") return cmdDrag(a);
