@@ -75,17 +75,19 @@ bool ScopeSettingsFile::WriteDeviceIni(const std::string& name, const ScopeState
     const std::string section = IniSectionName(name);
     if (section.empty()) return false;
     const vexitra::SysInfo& info = s.m_SysInfo;
+    // The record is packed: its fields are copied out, never bound to references.
+    auto value = [](unsigned field) { return field; };
     const std::pair<const char*, unsigned> keys[] = {
-        {"X_CELL_SIZE", info.X_CELL_SIZE}, {"Y_CELL_SIZE", info.Y_CELL_SIZE},
-        {"X_MODULE_CELL", info.X_MODULE_CELL}, {"Y_MODULE_CELL", info.Y_MODULE_CELL},
-        {"X_TILT1", info.X_TILT1}, {"Y_TILT1", info.Y_TILT1},
-        {"X_TILT2", info.X_TILT2}, {"Y_TILT2", info.Y_TILT2},
-        {"X_TILT3", info.X_TILT3}, {"Y_TILT3", info.Y_TILT3},
-        {"X_TILT4", info.X_TILT4}, {"Y_TILT4", info.Y_TILT4},
+        {"X_CELL_SIZE", value(info.X_CELL_SIZE)},     {"Y_CELL_SIZE", value(info.Y_CELL_SIZE)},
+        {"X_MODULE_CELL", value(info.X_MODULE_CELL)}, {"Y_MODULE_CELL", value(info.Y_MODULE_CELL)},
+        {"X_TILT1", value(info.X_TILT1)},             {"Y_TILT1", value(info.Y_TILT1)},
+        {"X_TILT2", value(info.X_TILT2)},             {"Y_TILT2", value(info.Y_TILT2)},
+        {"X_TILT3", value(info.X_TILT3)},             {"Y_TILT3", value(info.Y_TILT3)},
+        {"X_TILT4", value(info.X_TILT4)},             {"Y_TILT4", value(info.Y_TILT4)},
     };
     bool ok = true;
-    for (const auto& [key, value] : keys) {
-        if (!platform::writeProfileString(path_, section, key, std::to_string(value))) ok = false;
+    for (const auto& [key, number] : keys) {
+        if (!platform::writeProfileString(path_, section, key, std::to_string(number))) ok = false;
     }
     if (!ok) {
         std::printf("cannot write ini file %s [%s]\n", path_.c_str(), section.c_str());
