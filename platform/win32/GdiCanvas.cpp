@@ -4,6 +4,32 @@
 
 namespace platform::win32 {
 
+namespace {
+
+// Enough for every pen a chart or a board switches between; beyond it the
+// oldest unselected pen goes.
+constexpr std::size_t kMaxCachedPens = 16;
+// Stamps serve markers, not large shapes.
+constexpr int kMaxStampSize = 48;
+constexpr std::size_t kMaxStamps = 16;
+
+}  // namespace
+
+// An ellipse of one size drawn with one pen and brush, on a black ground,
+// and its mask: black where the ellipse covers, white elsewhere. Copied
+// with AND (mask) then OR (image), it puts exactly the ellipse's pixels on
+// the target and leaves the rest.
+struct GdiCanvas::Stamp {
+    Stamp(HDC compatibleWith, int w, int h) : image(compatibleWith, w, h), mask(compatibleWith, w, h) {}
+    Color penColor{};
+    int penWidth = 0;
+    unsigned brushGeneration = 0;
+    int width = 0, height = 0;  // of the ellipse's bounds
+    int margin = 0;             // room for the outline outside the bounds
+    MemoryDc image;
+    MemoryDc mask;
+};
+
 GdiCanvas::GdiCanvas(HDC dc) : dc_(dc) {}
 
 GdiCanvas::~GdiCanvas() { restoreOriginals(); }
@@ -30,19 +56,45 @@ void GdiCanvas::selectBrush(GdiObject brush) {
     HGDIOBJ previous = SelectObject(dc_, handle);
     if (!originalBrush_) originalBrush_ = previous;
     brush_ = std::move(brush);
+    ++brushGeneration_;
 }
 
-void GdiCanvas::setPen(Color color, int width) {
+HGDIOBJ GdiCanvas::cachedPen(Color color, int width) {
+    for (const CachedPen& p : pens_)
+        if (p.color == color && p.width == width) return p.pen.get();
     GdiObject pen(CreatePen(PS_SOLID, width, toColorRef(color)));
     if (!pen.get()) {
         std::printf("[Gdi] CreatePen failed (error %lu)\n", GetLastError());
         std::fflush(stdout);
-        return;
+        return nullptr;
     }
-    selectPen(std::move(pen));
+    if (pens_.size() >= kMaxCachedPens) {
+        HGDIOBJ selected = GetCurrentObject(dc_, OBJ_PEN);
+        for (auto it = pens_.begin(); it != pens_.end(); ++it) {
+            if (it->pen.get() != selected) {
+                pens_.erase(it);
+                break;
+            }
+        }
+    }
+    pens_.push_back(CachedPen{color, width, std::move(pen)});
+    return pens_.back().pen.get();
 }
 
-void GdiCanvas::setNullPen() { selectPen(GdiObject()); }
+void GdiCanvas::setPen(Color color, int width) {
+    HGDIOBJ pen = cachedPen(color, width);
+    if (!pen) return;
+    HGDIOBJ previous = SelectObject(dc_, pen);
+    if (!originalPen_) originalPen_ = previous;
+    pen_.reset();  // a pen made before the cache, now deselected
+    penColor_ = color;
+    penWidth_ = width;
+}
+
+void GdiCanvas::setNullPen() {
+    selectPen(GdiObject());
+    penWidth_ = 0;
+}
 
 void GdiCanvas::setBrush(Color color) {
     GdiObject brush(CreateSolidBrush(toColorRef(color)));
@@ -66,6 +118,7 @@ void GdiCanvas::setStockBrush(StockBrush brush) {
     HGDIOBJ previous = SelectObject(dc_, GetStockObject(stock));
     if (!originalBrush_) originalBrush_ = previous;
     brush_.reset();
+    ++brushGeneration_;
 }
 
 void GdiCanvas::setNullBrush() { selectBrush(GdiObject()); }
@@ -97,7 +150,74 @@ void GdiCanvas::line(int x1, int y1, int x2, int y2) {
     LineTo(dc_, x2, y2);
 }
 
-void GdiCanvas::ellipse(const Rect& b) { Ellipse(dc_, b.left, b.top, b.right, b.bottom); }
+void GdiCanvas::ellipse(const Rect& b) {
+    if (!stampEllipse(b)) Ellipse(dc_, b.left, b.top, b.right, b.bottom);
+}
+
+bool GdiCanvas::stampEllipse(const Rect& b) {
+    const int w = b.width(), h = b.height();
+    // One-pixel outlines are fast anyway; only wide ones are worth a stamp.
+    if (penWidth_ < 2 || w <= 0 || h <= 0 || w > kMaxStampSize || h > kMaxStampSize) return false;
+
+    Stamp* stamp = nullptr;
+    for (const auto& s : stamps_) {
+        if (s->penColor == penColor_ && s->penWidth == penWidth_ &&
+            s->brushGeneration == brushGeneration_ && s->width == w && s->height == h) {
+            stamp = s.get();
+            break;
+        }
+    }
+    if (!stamp) {
+        // The copy equals direct drawing only in the default drawing mode,
+        // with a solid or hollow brush, and where black and white are all
+        // bits clear and set (no palette).
+        if (GetROP2(dc_) != R2_COPYPEN || GetMapMode(dc_) != MM_TEXT) return false;
+        if (GetDeviceCaps(dc_, BITSPIXEL) < 15) return false;
+        HGDIOBJ brush = GetCurrentObject(dc_, OBJ_BRUSH);
+        LOGBRUSH lb{};
+        if (!brush || !GetObjectA(brush, sizeof lb, &lb)) return false;
+        if (lb.lbStyle != BS_SOLID && lb.lbStyle != BS_NULL) return false;
+        HGDIOBJ pen = GetCurrentObject(dc_, OBJ_PEN);
+        HGDIOBJ maskPen = cachedPen(Color{0, 0, 0}, penWidth_);
+        if (!pen || !maskPen) return false;
+
+        const int margin = penWidth_ + 1;
+        auto made = std::make_unique<Stamp>(dc_, w + 2 * margin, h + 2 * margin);
+        if (!made->image.dc() || !made->mask.dc()) return false;
+        made->penColor = penColor_;
+        made->penWidth = penWidth_;
+        made->brushGeneration = brushGeneration_;
+        made->width = w;
+        made->height = h;
+        made->margin = margin;
+        const RECT all{0, 0, w + 2 * margin, h + 2 * margin};
+
+        HDC image = made->image.dc();
+        FillRect(image, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        HGDIOBJ oldPen = SelectObject(image, pen);
+        HGDIOBJ oldBrush = SelectObject(image, brush);
+        Ellipse(image, margin, margin, margin + w, margin + h);
+        SelectObject(image, oldPen);
+        SelectObject(image, oldBrush);
+
+        HDC mask = made->mask.dc();
+        FillRect(mask, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        oldPen = SelectObject(mask, maskPen);
+        oldBrush = SelectObject(mask, GetStockObject(lb.lbStyle == BS_NULL ? NULL_BRUSH : BLACK_BRUSH));
+        Ellipse(mask, margin, margin, margin + w, margin + h);
+        SelectObject(mask, oldPen);
+        SelectObject(mask, oldBrush);
+
+        if (stamps_.size() >= kMaxStamps) stamps_.erase(stamps_.begin());
+        stamps_.push_back(std::move(made));
+        stamp = stamps_.back().get();
+    }
+    const int x = b.left - stamp->margin, y = b.top - stamp->margin;
+    const int sw = w + 2 * stamp->margin, sh = h + 2 * stamp->margin;
+    BitBlt(dc_, x, y, sw, sh, stamp->mask.dc(), 0, 0, SRCAND);
+    BitBlt(dc_, x, y, sw, sh, stamp->image.dc(), 0, 0, SRCPAINT);
+    return true;
+}
 
 void GdiCanvas::rectangle(const Rect& b) { Rectangle(dc_, b.left, b.top, b.right, b.bottom); }
 

@@ -7,11 +7,19 @@
 // font the canvas creates is selected out and deleted when it is replaced or
 // when the canvas dies, and the objects the DC held before are restored.
 // Use from the thread that owns the window only.
+//
+// Speed: pens are kept for reuse while the canvas lives (a chart switches
+// between a few pens for thousands of markers a frame), and small ellipses
+// outlined by a wide pen are drawn once into a stamp and then copied: wide
+// outlines are slow to compute on some GDIs (Wine's), while the copy gives
+// the same pixels, since the stamp is drawn by the same GDI with the same
+// pen and brush.
 
 #include <windows.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 
@@ -76,11 +84,23 @@ public:
               int sourceY) override;
 
 private:
+    struct CachedPen {
+        Color color;
+        int width;
+        GdiObject pen;
+    };
+    struct Stamp;
+
     // Selects a replacement object and then frees the one the canvas made
     // before (never while it is still selected).
     void selectPen(GdiObject pen);
     void selectBrush(GdiObject brush);
     void restoreOriginals();
+    // A solid pen of this colour and width, made once; null on failure.
+    HGDIOBJ cachedPen(Color color, int width);
+    // Draws the ellipse from a stamp; false when the ellipse is not one
+    // that stamps serve (then it is drawn directly).
+    bool stampEllipse(const Rect& bounds);
 
     HDC dc_;
     HGDIOBJ originalPen_ = nullptr;
@@ -89,6 +109,13 @@ private:
     GdiObject pen_;
     GdiObject brush_;
     GdiObject font_;
+    std::vector<CachedPen> pens_;
+    // The solid pen selected through setPen (width 0: another pen).
+    Color penColor_{};
+    int penWidth_ = 0;
+    // Changes with every brush selected, so stamps know their brush.
+    unsigned brushGeneration_ = 0;
+    std::vector<std::unique_ptr<Stamp>> stamps_;
 };
 
 // A memory DC compatible with another DC, holding a bitmap of the given
