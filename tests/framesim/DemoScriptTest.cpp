@@ -19,7 +19,7 @@ TEST(DemoScriptTest, OneAttachedFrameWithTuioOnLocalhost) {
     EXPECT_TRUE(f.attachedAtStart);
     ASSERT_TRUE(f.host.has_value());
     EXPECT_GT(f.host->TuioMode, 0);
-    EXPECT_EQ(f.host->TuioPort, kDemoTuioPort);
+    EXPECT_EQ(+f.host->TuioPort, kDemoTuioPort);
     EXPECT_EQ(vexitra::fieldText(f.host->TuioAddress, sizeof f.host->TuioAddress), "127.0.0.1");
     EXPECT_TRUE(s.attachments.empty());
 }

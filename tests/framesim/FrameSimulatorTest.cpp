@@ -194,16 +194,16 @@ TEST_F(FrameSimulatorTest, EnumeratesAttachedFramesInScriptOrder) {
 
     vexitra::DeviceInfoST st;
     ASSERT_NE(sim->getDeviceInfoST(1, &st), 0);
-    EXPECT_EQ(st.XCellCount, 40);
-    EXPECT_EQ(st.YCellCount, 30);
+    EXPECT_EQ(+st.XCellCount, 40);
+    EXPECT_EQ(+st.YCellCount, 30);
     EXPECT_EQ(sim->getDeviceInfoST(2, &st), 0);
 
     vexitra::SysInfo info;
     ASSERT_NE(sim->getSysInfo(7, &info), 0);
-    EXPECT_EQ(info.X_CELL_SIZE, 150);
-    EXPECT_EQ(info.Y_CELL_SIZE, 90);
-    EXPECT_EQ(info.X_MODULE_CELL, 16);
-    EXPECT_EQ(info.Y_MODULE_CELL, 12);
+    EXPECT_EQ(+info.X_CELL_SIZE, 150);
+    EXPECT_EQ(+info.Y_CELL_SIZE, 90);
+    EXPECT_EQ(+info.X_MODULE_CELL, 16);
+    EXPECT_EQ(+info.Y_MODULE_CELL, 12);
     EXPECT_EQ(info.X_TILT1, 1);
     EXPECT_EQ(info.Y_TILT1, 0);
     EXPECT_EQ(info.Y_TILT4, 8);
@@ -240,10 +240,10 @@ TEST_F(FrameSimulatorTest, GetHostConfigTakesUsbFirstThenIndex) {
         const int filled = sim->getHostConfig(c.device, &config);
         if (c.expectedPort) {
             EXPECT_EQ(filled, 1);
-            EXPECT_EQ(config.TuioPort, c.expectedPort);
+            EXPECT_EQ(+config.TuioPort, c.expectedPort);
         } else {
             EXPECT_EQ(filled, 0);
-            EXPECT_EQ(config.TuioPort, 0xEEEE) << "record left alone";
+            EXPECT_EQ(+config.TuioPort, 0xEEEE) << "record left alone";
         }
     }
     EXPECT_EQ(sim->getHostConfig(7, nullptr), 0);
@@ -272,13 +272,13 @@ TEST_F(FrameSimulatorTest, HostConfigStoreRoundTripDeleteAndDefaultAcrossReload)
         EXPECT_EQ(std::memcmp(&got, &fallback, sizeof got), 0) << "default for a frame without";
         EXPECT_EQ(sim->setHostConfig(7, nullptr), 1);
         ASSERT_EQ(sim->getHostConfig(7, &got), 1);
-        EXPECT_EQ(got.TuioPort, 3333) << "after delete the script's record shows again";
+        EXPECT_EQ(+got.TuioPort, 3333) << "after delete the script's record shows again";
     }
     {
         auto sim = make(script);
         vexitra::HostConfig got;
         ASSERT_EQ(sim->getHostConfig(7, &got), 1);
-        EXPECT_EQ(got.TuioPort, 3333) << "the delete persisted";
+        EXPECT_EQ(+got.TuioPort, 3333) << "the delete persisted";
         EXPECT_EQ(sim->setHostConfig(-1, nullptr), 1);
     }
     auto sim = make(script);
@@ -524,7 +524,7 @@ TEST_F(FrameSimulatorTest, DemoFrameAnswersLikeAFrame) {
     vexitra::HostConfig config{};
     ASSERT_EQ(sim->getHostConfig(0, &config), 1);  // as the service asks
     EXPECT_EQ(config.TuioMode, 1);
-    EXPECT_EQ(config.TuioPort, 3333);
+    EXPECT_EQ(+config.TuioPort, 3333);
     EXPECT_EQ(vexitra::fieldText(config.TuioAddress, sizeof config.TuioAddress), "127.0.0.1");
 
     sim->setVexitraMouseCB(onMouse);
@@ -653,10 +653,10 @@ TEST_F(FrameSimulatorTest, SysInfoCanBeScriptedToFail) {
     vexitra::SysInfo info;
     std::memset(&info, 0xEE, sizeof info);
     EXPECT_EQ(sim->getSysInfo(7, &info), 0);
-    EXPECT_EQ(info.X_CELL_SIZE, 0xEEEE) << "left alone";
+    EXPECT_EQ(+info.X_CELL_SIZE, 0xEEEE) << "left alone";
     vexitra::DeviceInfoST st;
     EXPECT_NE(sim->getDeviceInfoST(0, &st), 0) << "the cell counts still come";
-    EXPECT_EQ(st.XCellCount, 150);
+    EXPECT_EQ(+st.XCellCount, 150);
 }
 
 // ---- boot loader and firmware ----

@@ -51,7 +51,7 @@ TEST(SimScriptTest, QuotedValuesAndComments) {
     const vexitra::HostConfig& h = *r.script.frames[0].host;
     EXPECT_EQ(vexitra::fieldText(h.UsbPort, sizeof h.UsbPort), "Port 1 (hub)");
     EXPECT_EQ(vexitra::fieldText(h.TuioAddress, sizeof h.TuioAddress), "10.0.0.2");
-    EXPECT_EQ(h.TuioPort, 50000);
+    EXPECT_EQ(+h.TuioPort, 50000);
     EXPECT_EQ(h.TuioMode, 2);
     EXPECT_EQ(r.script.frames[1].name, "");
 }
@@ -70,21 +70,22 @@ TEST(SimScriptTest, HostLineFillsTheRecordOfItsFrame) {
     EXPECT_EQ(h.TuioMode, 1);
     EXPECT_EQ(h.MouseEmulation, 2);
     EXPECT_EQ(h.Rotation, 3);
-    EXPECT_EQ(h.ResolutionX, 1920);
-    EXPECT_EQ(h.ResolutionY, 1080);
-    EXPECT_EQ(h.OriginX, -1920);
-    EXPECT_EQ(h.OriginY, 5);
-    EXPECT_EQ(h.TuioPort, 3333);
+    EXPECT_EQ(+h.ResolutionX, 1920);
+    EXPECT_EQ(+h.ResolutionY, 1080);
+    EXPECT_EQ(+h.OriginX, -1920);
+    EXPECT_EQ(+h.OriginY, 5);
+    EXPECT_EQ(+h.TuioPort, 3333);
     EXPECT_EQ(vexitra::fieldText(h.TuioAddress, sizeof h.TuioAddress), "127.0.0.1");
-    EXPECT_FLOAT_EQ(h.DisplayCalibration[0], 2.0f);
-    EXPECT_FLOAT_EQ(h.DisplayCalibration[2], 1.5f);
-    EXPECT_FLOAT_EQ(h.DisplayCalibration[4], 1.0f);
+    EXPECT_FLOAT_EQ(+h.DisplayCalibration[0], 2.0f);
+    EXPECT_FLOAT_EQ(+h.DisplayCalibration[2], 1.5f);
+    EXPECT_FLOAT_EQ(+h.DisplayCalibration[4], 1.0f);
 }
 
 TEST(SimScriptTest, HostWithoutCalibrationIsIdentity) {
     const ParseResult r = parseScript("frame usb=1\nhost port=1\n");
     ASSERT_TRUE(r.errors.empty());
-    const float* cal = r.script.frames[0].host->DisplayCalibration;
+    float cal[6];  // copied out: the packed record's floats may sit at any address
+    std::memcpy(cal, r.script.frames[0].host->DisplayCalibration, sizeof cal);
     const float identity[6] = {1, 0, 0, 0, 1, 0};
     for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(cal[i], identity[i]) << i;
 }
@@ -267,14 +268,14 @@ TEST(SimScriptTest, GarbageNeverThrows) {
 
 TEST(SimScriptTest, DefaultTouchParamIsValidFullAreaIdentity) {
     const vexitra::TouchParam p = defaultTouchParam();
-    EXPECT_EQ(p.ValidMarker, vexitra::kTouchParamValidMarker);
-    EXPECT_EQ(p.CustVarMask, 0x4F);
+    EXPECT_EQ(+p.ValidMarker, vexitra::kTouchParamValidMarker);
+    EXPECT_EQ(+p.CustVarMask, 0x4F);
     const std::int32_t identity[7] = {1, 0, 0, 0, 1, 0, 1};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(p.Calibration[i], identity[i]) << i;
-    EXPECT_EQ(p.TouchArea[0], 0);
-    EXPECT_EQ(p.TouchArea[1], 0);
-    EXPECT_EQ(p.TouchArea[2], vexitra::kDeviceUnitMax);
-    EXPECT_EQ(p.TouchArea[3], vexitra::kDeviceUnitMax);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(+p.Calibration[i], identity[i]) << i;
+    EXPECT_EQ(+p.TouchArea[0], 0);
+    EXPECT_EQ(+p.TouchArea[1], 0);
+    EXPECT_EQ(+p.TouchArea[2], vexitra::kDeviceUnitMax);
+    EXPECT_EQ(+p.TouchArea[3], vexitra::kDeviceUnitMax);
 }
 
 }  // namespace
