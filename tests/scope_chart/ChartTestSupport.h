@@ -50,8 +50,9 @@ struct BlitRecord {
     platform::Rect destination;
 };
 
-// The registry of buffers is shared by a canvas and every buffer made from
-// it (directly or from another buffer), so numbers are global to a test.
+// The registry of buffers belongs to the canvas a test paints on; every
+// buffer made from it (directly or from another buffer) is numbered there
+// and kept alive by it, so a test can look at buffers the chart dropped.
 struct BufferRegistry {
     std::vector<std::shared_ptr<TrackingCanvas>> buffers;
     std::vector<platform::Size> sizes;
@@ -59,9 +60,9 @@ struct BufferRegistry {
 
 class TrackingCanvas : public testsupport::RecordingCanvas {
 public:
-    TrackingCanvas() : registry_(std::make_shared<BufferRegistry>()) {}
-    explicit TrackingCanvas(std::shared_ptr<BufferRegistry> registry)
-        : registry_(std::move(registry)) {}
+    TrackingCanvas() : owned_(std::make_shared<BufferRegistry>()), registry_(owned_.get()) {}
+    // A buffer's recording; the registry (its painter's) outlives it.
+    explicit TrackingCanvas(BufferRegistry* registry) : registry_(registry) {}
 
     std::unique_ptr<platform::Canvas> createBuffer(int width, int height) override {
         auto target = std::make_shared<TrackingCanvas>(registry_);
@@ -83,7 +84,8 @@ public:
     platform::Size bufferSize(int n) const { return registry_->sizes.at(n); }
 
 private:
-    std::shared_ptr<BufferRegistry> registry_;
+    std::shared_ptr<BufferRegistry> owned_;
+    BufferRegistry* registry_;
     std::vector<BlitRecord> blits_;
 };
 
