@@ -254,23 +254,15 @@ std::string AutoSaveDate(const LocalTime& now) {
     return text;
 }
 
-bool WriteAutoSaveFile(const ScopeState& s, platform::DialogHost& host, int listId,
-                       const LocalTime& now, const std::string& directory) {
-    const int index = s.m_FileSaveIndex;
-    const std::string section = DeviceSectionName(host.listCell(listId, index - 1, 0));
-    const std::string fileName = AutoSaveFileName(section, index);
-    std::printf("=>%s   size=%d\n", fileName.c_str(), static_cast<int>(s.m_CollectX.size()));
-    std::fflush(stdout);
-    const std::string path = joinPath(directory, fileName);
-
+std::string SaveDailyColumn(const std::string& path, const std::string& date,
+                            const std::vector<int>& collectX, const std::vector<int>& collectY) {
     std::string oldContent;
     {
         std::ifstream in(path, std::ios::binary);
         if (in)
             oldContent.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    const std::string content = MergeAutoSave(oldContent, AutoSaveDate(now), s.m_CollectX,
-                                              s.m_CollectY);
+    const std::string content = MergeAutoSave(oldContent, date, collectX, collectY);
 
     // The new file is written beside the old one and then takes its place,
     // so a failed write (a full disk) cannot cost the earlier days.
@@ -281,8 +273,7 @@ bool WriteAutoSaveFile(const ScopeState& s, platform::DialogHost& host, int list
             text += "\nThe data of this save is in " + temporary + ".";
         else
             std::remove(temporary.c_str());
-        host.messageBox(text, host.applicationName(), platform::kMbOk | platform::kMbIconWarning);
-        return false;
+        return text;
     };
     errno = 0;
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -296,7 +287,21 @@ bool WriteAutoSaveFile(const ScopeState& s, platform::DialogHost& host, int list
         if (std::rename(temporary.c_str(), path.c_str()) != 0)
             return fail(errno ? errno : EACCES, true);
     }
-    return true;
+    return {};
+}
+
+bool WriteAutoSaveFile(const ScopeState& s, platform::DialogHost& host, int listId,
+                       const LocalTime& now, const std::string& directory) {
+    const int index = s.m_FileSaveIndex;
+    const std::string section = DeviceSectionName(host.listCell(listId, index - 1, 0));
+    const std::string fileName = AutoSaveFileName(section, index);
+    std::printf("=>%s   size=%d\n", fileName.c_str(), static_cast<int>(s.m_CollectX.size()));
+    std::fflush(stdout);
+    const std::string error = SaveDailyColumn(joinPath(directory, fileName), AutoSaveDate(now),
+                                              s.m_CollectX, s.m_CollectY);
+    if (error.empty()) return true;
+    host.messageBox(error, host.applicationName(), platform::kMbOk | platform::kMbIconWarning);
+    return false;
 }
 
 }  // namespace scope

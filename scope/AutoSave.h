@@ -99,6 +99,13 @@ std::string MergeAutoSave(const std::string& oldContent, const std::string& date
 // "%04d:%02d:%02d" of the date.
 std::string AutoSaveDate(const LocalTime& now);
 
+// Adds one save to the daily file at path (created when missing): reads it,
+// merges (MergeAutoSave) and puts the result in place by way of
+// "<path>.new", so a failed write leaves the old file whole. Returns "" or
+// the message that says why the file could not be written.
+std::string SaveDailyColumn(const std::string& path, const std::string& date,
+                            const std::vector<int>& collectX, const std::vector<int>& collectY);
+
 // Writes the file of row m_FileSaveIndex - 1 (section name from its list
 // text) in directory (empty: current directory), tracing "=>%s   size=%d\n".
 // When the file cannot be written, a message box says so and the file is

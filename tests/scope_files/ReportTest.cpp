@@ -19,11 +19,20 @@ constexpr int kList = 1037;
 
 // A BIFF2 LABEL record as the sheet must hold it.
 Bytes label(int row, int column, const std::string& text) {
-    Bytes b = {0x04, 0x00, static_cast<std::uint8_t>(8 + text.size()), 0x00,
-               static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(row >> 8),
-               static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(column >> 8),
-               0x00, 0x00, 0x00, static_cast<std::uint8_t>(text.size())};
-    b.insert(b.end(), text.begin(), text.end());
+    Bytes b;
+    auto put16 = [&](std::size_t v) {
+        b.push_back(static_cast<std::uint8_t>(v & 0xff));
+        b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
+    };
+    put16(0x0004);
+    put16(8 + text.size());
+    put16(static_cast<std::size_t>(row));
+    put16(static_cast<std::size_t>(column));
+    b.push_back(0x00);  // cell attributes
+    b.push_back(0x00);
+    b.push_back(0x00);
+    b.push_back(static_cast<std::uint8_t>(text.size()));
+    for (char c : text) b.push_back(static_cast<std::uint8_t>(c));
     return b;
 }
 

@@ -3,6 +3,7 @@
 //
 //   scopefiles_tool report <file.xls> <x values> <y values>
 //   scopefiles_tool daily <old file or -> <date> <x values> <y values>   (merged file to stdout)
+//   scopefiles_tool daily-save <file> <date> <x values> <y values>       (one more save, in place)
 //   scopefiles_tool ini-write <ini> <device name> <12 numbers in key order>
 //   scopefiles_tool ini-read <ini> <device name>
 //   scopefiles_tool ini-get <ini> <section> <key>       (the profile call itself)
@@ -38,6 +39,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: scopefiles_tool report <file.xls> <x> <y>\n"
                  "       scopefiles_tool daily <old file|-> <date> <x> <y>\n"
+                 "       scopefiles_tool daily-save <file> <date> <x> <y>\n"
                  "       scopefiles_tool ini-write <ini> <device> <12 numbers>\n"
                  "       scopefiles_tool ini-read <ini> <device>\n"
                  "       scopefiles_tool ini-get <ini> <section> <key>\n"
@@ -70,6 +72,13 @@ int main(int argc, char** argv) {
         const std::string merged = scope::MergeAutoSave(old, args[2], values(args[3]), values(args[4]));
         std::fwrite(merged.data(), 1, merged.size(), stdout);
         return 0;
+    }
+    if (command == "daily-save" && args.size() == 5) {
+        const std::string error =
+            scope::SaveDailyColumn(args[1], args[2], values(args[3]), values(args[4]));
+        if (error.empty()) return 0;
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
     }
     if (command == "ini-write" && args.size() == 15) {
         scope::ScopeState s;
