@@ -61,14 +61,14 @@ bool TouchEventRing::pop(TouchEvent& out) {
 void TouchEventRing::waitForEvent() {
     if (!empty()) return;
     // The ticket is taken before the sleep is announced, so a ring that
-    // comes any time after the announcement changes the doorbell from the
-    // ticket and the wait below does not block (or ends).
-    const std::uint32_t ticket = doorbell_.load(std::memory_order_seq_cst);
+    // comes any time after the announcement is past the ticket and the wait
+    // below does not block (or ends).
+    const std::uint32_t ticket = doorbell_.ticket();
     readerSleeping_.store(true, std::memory_order_seq_cst);
     if (!wakeRequested_.exchange(false, std::memory_order_seq_cst) &&
         consumerIndex_.load(std::memory_order_relaxed) ==
             producerIndex_.load(std::memory_order_seq_cst))
-        doorbell_.wait(ticket, std::memory_order_seq_cst);
+        doorbell_.waitPast(ticket);
     readerSleeping_.store(false, std::memory_order_relaxed);
 }
 
@@ -77,10 +77,7 @@ void TouchEventRing::wake() {
     ringDoorbell();
 }
 
-void TouchEventRing::ringDoorbell() {
-    doorbell_.fetch_add(1, std::memory_order_seq_cst);
-    doorbell_.notify_all();
-}
+void TouchEventRing::ringDoorbell() { doorbell_.ring(); }
 
 bool TouchEventRing::empty() const {
     return consumerIndex_.load(std::memory_order_acquire) ==

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/Doorbell.h"
 #include "service/TouchEvent.h"
 
 namespace vexitra {
@@ -66,8 +67,7 @@ private:
 
     std::array<TouchEvent, kSlots> slots_{};
     std::array<std::atomic<std::int32_t>, kSlots> full_{};
-    // Each written by one side only. 32-bit, so that the wait below blocks
-    // on the value itself where the system supports it.
+    // Each written by one side only.
     std::atomic<std::uint32_t> producerIndex_{0};
     std::atomic<std::uint32_t> consumerIndex_{0};
     std::atomic<std::uint64_t> dropped_{0};
@@ -75,8 +75,8 @@ private:
     std::atomic<bool> readerSleeping_{false};
     // Set by wake(), taken by the next wait.
     std::atomic<bool> wakeRequested_{false};
-    // Bumped for every wake-up; the reader blocks on its value.
-    std::atomic<std::uint32_t> doorbell_{0};
+    // Rung for every wake-up; the reader sleeps on it.
+    platform::Doorbell doorbell_;
 };
 
 }  // namespace vexitra
