@@ -51,9 +51,9 @@ SIM
     local step at type y i
     for step in 0 1 2; do
         at=$((1800 + 50 * step)); type=$((step == 0 ? 2 : step == 1 ? 3 : 1)); y=0.$((5 + step))
-        for i in $(seq 1 $HAND_FINGERS); do
-            echo "touch at=$at port=$2 id=$((100 + i)) type=$type x=0.$(printf %02d $((2 * i))) y=$y" \
-                "begin=$((i == 1 ? 1 : 0)) commit=$((i == HAND_FINGERS ? 1 : 0))"
+        for ((i = 1; i <= HAND_FINGERS; i++)); do
+            printf 'touch at=%d port=%d id=%d type=%d x=0.%02d y=%s begin=%d commit=%d\n' \
+                "$at" "$2" $((100 + i)) "$type" $((2 * i)) "$y" $((i == 1 ? 1 : 0)) $((i == HAND_FINGERS ? 1 : 0))
         done
     done >>"$1"
 }
