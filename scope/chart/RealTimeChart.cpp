@@ -184,8 +184,9 @@ bool CRealTimeChart::AddPoint(double x, double y, int nShown, int nSerie, int nS
     // count, a negative minimum), and the series may have no arrays of this
     // count: such a point is dropped as a whole.
     if (!(x > -1.0 && x < static_cast<double>(m_nPointCount))) return false;
+    const int index = static_cast<int>(x);  // toward zero: -0.5 is index 0
+    if (index < 0 || index >= m_nPointCount) return false;
     if (!SerieUsable(nSerie)) return false;
-    const int index = static_cast<int>(x);
 
     m_nSeriesShown = nShown;
     // The highest series shown is always the live one, in red.

@@ -165,6 +165,16 @@ TEST_F(ChartTest, AddPointRefusesCallsWithoutAnArraySlotAndChangesNothing) {
     }
 }
 
+TEST_F(ChartTest, AChartOfNoPointsStoresNothing) {
+    chart.SetRange(-1, 10, 0, 100);
+    ASSERT_TRUE(chart.SetPointCount(4));
+    ASSERT_TRUE(chart.SetPointCount(0));  // empty arrays, ready
+    // A negative nShown is below any count; x -0.5 is index 0, which the
+    // empty arrays do not have.
+    EXPECT_FALSE(chart.AddPoint(-0.5, 1, -1, 0, 0));
+    EXPECT_EQ(chart.GetLastIndex(), 0);
+}
+
 TEST_F(ChartTest, AddPointBeforeSetPointCountIsRefused) {
     EXPECT_FALSE(chart.AddPoint(0, 1, 1, 0, 0));
     EXPECT_EQ(chart.GetLastIndex(), 0);
