@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controller/VexitraControllerDlg.h"
 #include "controller/resource.h"
@@ -13,6 +17,25 @@
 #include "tests/support/FakeFrameLibrary.h"
 
 namespace controllertest {
+
+// The packed records' fields may sit at odd addresses, where a pointer or a
+// reference to them is undefined; gtest's assertions take references. Tests
+// compare scalar fields as values (unary plus) and arrays through copies.
+template <typename T, std::size_t N>
+std::vector<T> fieldArray(const void* record, std::size_t offset) {
+    std::vector<T> values(N);
+    std::memcpy(values.data(), static_cast<const unsigned char*>(record) + offset, N * sizeof(T));
+    return values;
+}
+inline std::vector<std::int32_t> calibrationOf(const vexitra::TouchParam& p) {
+    return fieldArray<std::int32_t, 7>(&p, offsetof(vexitra::TouchParam, Calibration));
+}
+inline std::vector<std::uint16_t> touchAreaOf(const vexitra::TouchParam& p) {
+    return fieldArray<std::uint16_t, 4>(&p, offsetof(vexitra::TouchParam, TouchArea));
+}
+inline std::vector<float> displayCalibrationOf(const vexitra::HostConfig& c) {
+    return fieldArray<float, 6>(&c, offsetof(vexitra::HostConfig, DisplayCalibration));
+}
 
 inline constexpr const char* kRcPath = "controller/VexitraController.rc";
 

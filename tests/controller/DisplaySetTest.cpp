@@ -62,9 +62,9 @@ TEST_F(ControllerTest, EditShowsTheRecordAndSettingStoresTheEditedValues) {
     EXPECT_EQ(stored.device, 1);
     ASSERT_TRUE(stored.config.has_value());
     EXPECT_EQ(stored.config->DisplayNo, 44);
-    EXPECT_EQ(stored.config->TuioPort, 4464);
-    EXPECT_EQ(stored.config->OriginX, -1280);
-    EXPECT_EQ(stored.config->ResolutionX, 1920);
+    EXPECT_EQ(+stored.config->TuioPort, 4464);
+    EXPECT_EQ(+stored.config->OriginX, -1280);
+    EXPECT_EQ(+stored.config->ResolutionX, 1920);
     EXPECT_EQ(stored.config->Rotation, 2);
     EXPECT_EQ(stored.config->TuioMode, 2);
     EXPECT_EQ(vexitra::fieldText(stored.config->TuioAddress, 20), "192.168.0.10");
@@ -114,7 +114,7 @@ TEST_F(ControllerTest, SaveAsDefaultStoresUnderMinusOneAndStaysOpen) {
     d.host->click(d.dialog, IDC_DS_SAVE_DEFAULT);
     ASSERT_EQ(lib.storedHostConfigs().size(), 1u);
     EXPECT_EQ(lib.storedHostConfigs()[0].device, -1);
-    EXPECT_EQ(lib.storedHostConfigs()[0].config->TuioPort, 3333);
+    EXPECT_EQ(+lib.storedHostConfigs()[0].config->TuioPort, 3333);
     EXPECT_EQ(d.host->messageTexts(),
               std::vector<std::string>{"Vexitra.ini\nComplete the Save as Default"});
     EXPECT_FALSE(d.host->endResult().has_value());
@@ -137,7 +137,7 @@ TEST_F(ControllerTest, DisplayNumberAndPortKeepTheirLowBits) {
         vexitra::HostConfig out = d.dialog.m_Config;
         d.dialog.ApplyResult(out);
         EXPECT_EQ(out.DisplayNo, c.expectDisplay) << c.displayNo;
-        EXPECT_EQ(out.TuioPort, c.expectPort) << c.port;
+        EXPECT_EQ(+out.TuioPort, c.expectPort) << c.port;
         // Reopened, the stored number reads back the same.
         DisplayDialog again(&dlg, out);
         EXPECT_EQ(again.host->getText(IDC_DS_DISPLAY_NO), std::to_string(c.expectDisplay));
@@ -217,8 +217,8 @@ TEST_F(ControllerTest, DisplayCalibrationResultComesBackIntoTheRecord) {
                                   h.click(dialog, IDC_BOARD_OK);
                               }});
     d.host->click(d.dialog, IDC_DS_CALIBRATION);
-    EXPECT_FLOAT_EQ(d.dialog.m_Config.DisplayCalibration[5], -10.0f);
-    EXPECT_FLOAT_EQ(d.dialog.m_Config.DisplayCalibration[4], 1.0f);
+    EXPECT_FLOAT_EQ(+d.dialog.m_Config.DisplayCalibration[5], -10.0f);
+    EXPECT_FLOAT_EQ(+d.dialog.m_Config.DisplayCalibration[4], 1.0f);
     // Nothing is stored by the calibration itself.
     EXPECT_TRUE(lib.storedHostConfigs().empty());
 }

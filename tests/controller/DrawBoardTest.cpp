@@ -38,7 +38,7 @@ struct Board {
         dialog.OnLButtonUp(to.x, to.y, 0);
     }
     std::vector<std::int32_t> calibration(const vexitra::TouchParam& p) const {
-        return {p.Calibration, p.Calibration + 7};
+        return controllertest::calibrationOf(p);
     }
 
     FakeDialogHost host;
@@ -153,7 +153,7 @@ TEST(DrawBoard, CollinearTouchesAndExitLeaveTheCalibrationAlone) {
         b.touch({200, 200});
         b.touch({300, 300});
         b.host.click(b.dialog, closing);
-        EXPECT_EQ(param.Calibration[0], 1234) << closing;
+        EXPECT_EQ(+param.Calibration[0], 1234) << closing;
         EXPECT_EQ(b.host.endResult(), platform::kIdCancel);
     }
 }
@@ -194,7 +194,7 @@ TEST(DrawBoard, DisplayCalibrationWorksInDesktopCoordinates) {
     // Every touch lands 10 px right of its target: the correction shifts back.
     for (Point p : {Point{110, 80}, Point{910, 80}, Point{110, 720}}) b.touch(p);
     b.host.click(b.dialog, IDC_BOARD_OK);
-    const float* c = b.dialog.m_Display.DisplayCalibration;
+    const std::vector<float> c = controllertest::displayCalibrationOf(b.dialog.m_Display);
     EXPECT_FLOAT_EQ(c[0], 1.0f);
     EXPECT_FLOAT_EQ(c[1], 0.0f);
     EXPECT_FLOAT_EQ(c[2], -10.0f);
@@ -226,7 +226,7 @@ TEST(DrawBoard, TouchAreaOkBeforeAnyDragStoresTheEmptyArea) {
     Board b(CDrawBoardDlg::kModeTouchArea, {1000, 800}, &param);
     b.open();
     b.host.click(b.dialog, IDC_BOARD_OK);
-    EXPECT_EQ(std::vector<std::uint16_t>(param.TouchArea, param.TouchArea + 4),
+    EXPECT_EQ(controllertest::touchAreaOf(param),
               (std::vector<std::uint16_t>{0, 0, 0, 0}));
 }
 
@@ -347,13 +347,13 @@ TEST_F(ControllerTest, CalibrationOnTheBoardThenApplySendsIt) {
                             }});
     click(IDC_CALIBRATION);
     EXPECT_EQ(host->modalTemplates(), std::vector<int>{IDD_DRAWBOARD});
-    EXPECT_EQ(dlg.m_Param.Calibration[6], 1000);
-    EXPECT_EQ(dlg.m_Param.Calibration[0], 1000);
-    EXPECT_LT(dlg.m_Param.Calibration[2], 0);  // shifts touches back to the left
+    EXPECT_EQ(+dlg.m_Param.Calibration[6], 1000);
+    EXPECT_EQ(+dlg.m_Param.Calibration[0], 1000);
+    EXPECT_LT(+dlg.m_Param.Calibration[2], 0);  // shifts touches back to the left
     EXPECT_TRUE(lib.callsOf("setAllTouchParam").empty());
     click(IDC_APPLY);
     ASSERT_EQ(lib.sentTouchParams().size(), 1u);
-    EXPECT_EQ(lib.sentTouchParams()[0].param.Calibration[2], dlg.m_Param.Calibration[2]);
+    EXPECT_EQ(+lib.sentTouchParams()[0].param.Calibration[2], +dlg.m_Param.Calibration[2]);
 }
 
 TEST_F(ControllerTest, TouchAreaButtonOpensTheBoardInTouchAreaMode) {
@@ -388,7 +388,7 @@ TEST_F(ControllerTest, DrawingTestOpensWithoutSelectionAndTiesVexitraModeDisplay
     host->queueModalScript({nullptr, [](platform::Dialog& d, FakeDialogHost& h) {
                                 auto& board = static_cast<CDrawBoardDlg&>(d);
                                 EXPECT_TRUE(board.m_bTiedToDisplay);
-                                EXPECT_EQ(board.m_Display.OriginX, 1920);
+                                EXPECT_EQ(+board.m_Display.OriginX, 1920);
                                 EXPECT_EQ(h.placement(), (Rect{1920, 0, 3840, 1080}));
                             }});
     click(IDC_DRAWING_TEST);

@@ -72,7 +72,7 @@ TEST_F(ControllerTest, ApplyParsesTheEditsAndSendsTheBlockInOrder) {
         const auto& sent = lib.sentTouchParams()[0];
         EXPECT_EQ(sent.usbindexNo, 9);
         EXPECT_EQ(sent.param.TouchObjectMin, c.expectMin) << c.min;
-        EXPECT_EQ(sent.param.TouchObjectMax, c.expectMax) << c.max;
+        EXPECT_EQ(+sent.param.TouchObjectMax, c.expectMax) << c.max;
         EXPECT_EQ(sent.param.CvClickCorrection, c.expectClick) << c.click;
         EXPECT_EQ(lib.callNames(), (std::vector<std::string>{"getTouchParam", "setAllTouchParam",
                                                              "allfirmWareParamSet"}));
@@ -160,14 +160,14 @@ TEST_F(ControllerTest, CurrentParamFixCarriesThePinnedBlockToAnotherFrame) {
     ASSERT_EQ(lib.sentTouchParams().size(), 1u);
     EXPECT_EQ(lib.sentTouchParams()[0].usbindexNo, 2);
     EXPECT_EQ(lib.sentTouchParams()[0].param.Rotation, 3);
-    EXPECT_EQ(lib.sentTouchParams()[0].param.TouchObjectMax, 111);
+    EXPECT_EQ(+lib.sentTouchParams()[0].param.TouchObjectMax, 111);
 
     // Pinned, even a frame that never answers may receive it.
     host->clickRow(dlg, IDC_DEVICE_LIST, 2);
     click(IDC_APPLY);
     ASSERT_EQ(lib.sentTouchParams().size(), 2u);
     EXPECT_EQ(lib.sentTouchParams()[1].usbindexNo, 3);
-    EXPECT_EQ(lib.sentTouchParams()[1].param.TouchObjectMax, 111);
+    EXPECT_EQ(+lib.sentTouchParams()[1].param.TouchObjectMax, 111);
 }
 
 TEST_F(ControllerTest, CurrentParamFixNeedsTheExpertName) {
@@ -216,14 +216,14 @@ TEST_F(ControllerTest, DefaultSettingResetsTheWorkingCopyOnlyWithTheMarker) {
         const auto& m = dlg.m_Param;
         if (marked) {
             EXPECT_EQ(m.MouseReportOff, 0);
-            EXPECT_EQ(m.RightClickMode, 1);
+            EXPECT_EQ(+m.RightClickMode, 1);
             EXPECT_EQ(m.Reserved8, 1);
             EXPECT_EQ(m.TouchMode, 0);
             EXPECT_EQ(m.TouchAction, 1);
             EXPECT_EQ(m.Rotation, 0);
             EXPECT_EQ(m.TouchOff, 0);
             EXPECT_EQ(m.TouchObjectMin, 0);
-            EXPECT_EQ(m.TouchObjectMax, 0);
+            EXPECT_EQ(+m.TouchObjectMax, 0);
             EXPECT_EQ(m.CvClickCorrection, 0);
             EXPECT_EQ(m.CvMouseOverDelay, 0);
             EXPECT_EQ(m.CvTouchInvalidationTime, 0);
@@ -239,13 +239,13 @@ TEST_F(ControllerTest, DefaultSettingResetsTheWorkingCopyOnlyWithTheMarker) {
         } else {
             EXPECT_EQ(m.TouchMode, 3);
             EXPECT_EQ(m.Rotation, 2);
-            EXPECT_EQ(m.TouchObjectMax, 40);
+            EXPECT_EQ(+m.TouchObjectMax, 40);
             EXPECT_EQ(host->getText(IDC_OBJECT_MAX), "40");
         }
         // Never touched by Default Setting.
         EXPECT_TRUE(host->isChecked(IDC_MAC_USAGE));
-        EXPECT_EQ(m.Calibration[2], 77);
-        EXPECT_EQ(m.TouchArea[0], 10);
+        EXPECT_EQ(+m.Calibration[2], 77);
+        EXPECT_EQ(+m.TouchArea[0], 10);
     }
 }
 
@@ -265,13 +265,13 @@ TEST_F(ControllerTest, ResetRestoresCalibrationAndAreaOnlyWithTheMarker) {
         d.m_Param = p;
         h->click(d, IDC_RESET);
         if (marked) {
-            EXPECT_EQ(std::vector<std::int32_t>(d.m_Param.Calibration, d.m_Param.Calibration + 7),
+            EXPECT_EQ(calibrationOf(d.m_Param),
                       (std::vector<std::int32_t>{1, 0, 0, 0, 1, 0, 1}));
-            EXPECT_EQ(d.m_Param.TouchArea[0], 0);
-            EXPECT_EQ(d.m_Param.TouchArea[3], 16383);
+            EXPECT_EQ(+d.m_Param.TouchArea[0], 0);
+            EXPECT_EQ(+d.m_Param.TouchArea[3], 16383);
         } else {
-            EXPECT_EQ(d.m_Param.Calibration[0], 1100);
-            EXPECT_EQ(d.m_Param.TouchArea[0], 100);
+            EXPECT_EQ(+d.m_Param.Calibration[0], 1100);
+            EXPECT_EQ(+d.m_Param.TouchArea[0], 100);
         }
         EXPECT_EQ(d.m_Param.Rotation, 1);
         EXPECT_TRUE(h->messages().empty());
@@ -355,7 +355,7 @@ TEST_F(ControllerTest, CheckBoxesAndRadiosWriteTheWorkingCopyAtOnce) {
     EXPECT_EQ(dlg.m_Param.CvAmbientSkip, 1);
     EXPECT_EQ(dlg.m_Param.CvMacYosemity, 1);
     click(IDC_RCLICK_DISABLE);
-    EXPECT_EQ(dlg.m_Param.RightClickMode, 0);
+    EXPECT_EQ(+dlg.m_Param.RightClickMode, 0);
     click(IDC_ACTION_DRAWING);
     EXPECT_EQ(dlg.m_Param.TouchAction, 1);
     click(IDC_MODE_MOUSE);
