@@ -75,14 +75,14 @@ TEST(SettingsFile, WritesTheTwelveKeysInOrderAndReadsTheLayoutBack) {
     read.m_SysInfo.X_CELL_SIZE = 77;  // cell counts are informational, never read
     ASSERT_TRUE(ini.ReadDeviceIni("Panel", read));
     const ScopeState want = layout();
-    EXPECT_EQ(read.m_SysInfo.X_CELL_SIZE, 77);
-    EXPECT_EQ(read.m_SysInfo.Y_CELL_SIZE, 0);
-    EXPECT_EQ(read.m_SysInfo.X_MODULE_CELL, want.m_SysInfo.X_MODULE_CELL);
-    EXPECT_EQ(read.m_SysInfo.Y_MODULE_CELL, want.m_SysInfo.Y_MODULE_CELL);
-    EXPECT_EQ(read.m_SysInfo.X_TILT1, 1);
-    EXPECT_EQ(read.m_SysInfo.Y_TILT2, 4);
-    EXPECT_EQ(read.m_SysInfo.X_TILT4, 7);
-    EXPECT_EQ(read.m_SysInfo.Y_TILT4, 255);
+    EXPECT_EQ(+read.m_SysInfo.X_CELL_SIZE, 77);
+    EXPECT_EQ(+read.m_SysInfo.Y_CELL_SIZE, 0);
+    EXPECT_EQ(+read.m_SysInfo.X_MODULE_CELL, +want.m_SysInfo.X_MODULE_CELL);
+    EXPECT_EQ(+read.m_SysInfo.Y_MODULE_CELL, +want.m_SysInfo.Y_MODULE_CELL);
+    EXPECT_EQ(+read.m_SysInfo.X_TILT1, 1);
+    EXPECT_EQ(+read.m_SysInfo.Y_TILT2, 4);
+    EXPECT_EQ(+read.m_SysInfo.X_TILT4, 7);
+    EXPECT_EQ(+read.m_SysInfo.Y_TILT4, 255);
     // No SETTING section: the thresholds' defaults.
     EXPECT_EQ(read.m_MinAdcOPer, 33);
     EXPECT_EQ(read.m_MinAdcTPer, 20);
@@ -107,15 +107,15 @@ TEST(SettingsFile, OnlyASectionSpeltExactlyLikeTheDeviceIsRead) {
 
     ScopeState s = layout();
     EXPECT_FALSE(ini.ReadDeviceIni("Panel", s));
-    EXPECT_EQ(s.m_SysInfo.X_MODULE_CELL, 16);  // unchanged, not from the file
-    EXPECT_EQ(s.m_SysInfo.X_TILT1, 1);
+    EXPECT_EQ(+s.m_SysInfo.X_MODULE_CELL, 16);  // unchanged, not from the file
+    EXPECT_EQ(+s.m_SysInfo.X_TILT1, 1);
     EXPECT_EQ(s.m_MinAdcOPer, 33);
 
     ASSERT_TRUE(ini.ReadDeviceIni("Frame", s));
-    EXPECT_EQ(s.m_SysInfo.X_TILT1, 16);
-    EXPECT_EQ(s.m_SysInfo.Y_MODULE_CELL, 70000 & 0xffff);  // low 16 bits
-    EXPECT_EQ(s.m_SysInfo.X_TILT2, 255);                  // low 8 bits of -1
-    EXPECT_EQ(s.m_SysInfo.X_MODULE_CELL, 0);               // missing key: 0
+    EXPECT_EQ(+s.m_SysInfo.X_TILT1, 16);
+    EXPECT_EQ(+s.m_SysInfo.Y_MODULE_CELL, 70000 & 0xffff);  // low 16 bits
+    EXPECT_EQ(+s.m_SysInfo.X_TILT2, 255);                  // low 8 bits of -1
+    EXPECT_EQ(+s.m_SysInfo.X_MODULE_CELL, 0);               // missing key: 0
     EXPECT_EQ(s.m_MinAdcOPer, 40);
     EXPECT_EQ(s.m_MinAdcTPer, 25);
 }
@@ -133,7 +133,7 @@ TEST(SettingsFile, ADeviceNameCannotReachAnotherSection) {
     EXPECT_TRUE(ini.HasIniSection(hostile));
     ScopeState s;
     ASSERT_TRUE(ini.ReadDeviceIni(hostile, s));
-    EXPECT_EQ(s.m_SysInfo.X_MODULE_CELL, 16);
+    EXPECT_EQ(+s.m_SysInfo.X_MODULE_CELL, 16);
 
     EXPECT_FALSE(ini.WriteDeviceIni("", layout()));  // an empty name has no section
     EXPECT_EQ(platform::profileSectionNames(ini.path()).size(), 2u);
