@@ -129,11 +129,14 @@ ReportOutcome WriteReport(ScopeState& s, platform::DialogHost& host, int listId,
                           const LocalTime& now) {
     if (host.listSelectionMark(listId) < 0) return ReportOutcome::NoSelection;
     host.pause(200);
-    s.m_bCollect = isMaximalMode(s.m_ScopeMode) ? 1 : 0;
+    const bool maximal = isMaximalMode(s.m_ScopeMode);
+    s.m_bCollect = maximal ? 1 : 0;
     s.m_CollectX.clear();
     s.m_CollectY.clear();
+    // Dumps are handled during the pause too: the collection may already be
+    // complete and the LED check done (m_bCollect cleared) by its end.
     host.pause(200);
-    if (s.m_bCollect == 0) return ReportOutcome::NotMaximal;
+    if (!maximal) return ReportOutcome::NotMaximal;
 
     // Dumps keep arriving while the dialog is open; the report takes the
     // collections as they stand when it closes.

@@ -3,12 +3,15 @@
 // Auto File Save and the shutdown.
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "scope/LedCheck.h"
 #include "scope/ScopeReport.h"
+#include "tests/support/RcTemplate.h"
 #include "tests/scope/ScopeFixture.h"
 
 using scopetest::makeDump;
@@ -275,6 +278,41 @@ TEST_F(ScopeTest, FileReportInMaximalIrWritesTheCollectedLevelsAsAWorksheet) {
     EXPECT_EQ(report.substr(0, 8), std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8));
     EXPECT_EQ(report.substr(report.size() - 4), std::string("\x0A\x00\x00\x00", 4));
     EXPECT_NE(report.find("X-Side"), std::string::npos);
+}
+
+// The window keeps handling dumps during the pauses around the request, so
+// the collection may be complete (and the LED check done) before the save
+// dialog opens; the report must be offered all the same.
+TEST_F(ScopeTest, FileReportStillAsksForAPathWhenTheCollectionCompletesDuringItsPause) {
+    class DumpingHost : public testsupport::FakeDialogHost {
+    public:
+        using FakeDialogHost::FakeDialogHost;
+        std::function<void()> duringPause;
+        void pause(unsigned milliseconds) override {
+            FakeDialogHost::pause(milliseconds);
+            if (duringPause) duringPause();
+        }
+    };
+    auto dumping = std::make_unique<DumpingHost>(
+        testsupport::RcFile::load(std::string(VEXITRA_SOURCE_DIR) + "/" + scopetest::kRcPath),
+        IDD_LUMIVANE_DIALOG);
+    DumpingHost* h = dumping.get();
+    host = std::move(dumping);
+    lib.addFrame(makePanel(7, "Panel/Rev2", 3, 2, 3, 2));
+    start();
+    connect();
+    select(0);
+    click(IDC_MODE_MAXIMAL_IR);
+    const std::vector<std::uint8_t> dump = makeDump({10, 0, 20}, {1, 1});
+    h->duringPause = [&] { deliver(dump); };
+    const std::string chosen = (dir / "paused").string();
+    host->queueFileDialogAnswer(chosen);
+    click(IDC_FILE_REPORT);
+    h->duringPause = nullptr;
+    EXPECT_NE(host->control(IDC_LOG)->richText.find(scope::kLedCheckHeading), std::string::npos);
+    const std::string report = readAll(chosen + ".xls");
+    ASSERT_FALSE(report.empty()) << "no save dialog, no report";
+    EXPECT_NE(report.find("Average :"), std::string::npos);  // the collection is in it
 }
 
 TEST_F(ScopeTest, FileReportOutsideTheMaximalModesShowsNoDialog) {
