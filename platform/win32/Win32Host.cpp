@@ -412,6 +412,9 @@ std::uint32_t Win32Host::ipAddress(int id) const {
 void Win32Host::richAppend(int id, const std::string& text, Color color) {
     HWND c = control(id);
     if (!c) return;
+    // Each of the four steps below would repaint the control on its own;
+    // drawing is held until the text is in and then done once.
+    SendMessageA(c, WM_SETREDRAW, FALSE, 0);
     // The plain text length may count line breaks twice against the rich
     // edit's own count; a position past the end is taken as the end.
     int end = GetWindowTextLengthA(c);
@@ -425,6 +428,8 @@ void Win32Host::richAppend(int id, const std::string& text, Color color) {
     SendMessageA(c, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
     SendMessageA(c, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageA(c, EM_SCROLLCARET, 0, 0);
+    SendMessageA(c, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(c, nullptr, FALSE);
 }
 
 void Win32Host::richClear(int id) {
