@@ -9,6 +9,7 @@
 #include "firmware/FirmwareImage.h"
 #include "firmware/PassPhrase.h"
 #include "firmware/resource.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -147,7 +148,9 @@ void CFlashwellDlg::OnCommand(int id, int code) {
 }
 
 void CFlashwellDlg::OnNotify(int id, int code, int /*item*/) {
-    if (id == IDC_DEVICE_LIST && code == platform::kNotifyClick) OnDeviceListClick();
+    if (id != IDC_DEVICE_LIST) return;
+    m_bRowSelected = selectedRow() >= 0;
+    if (code == platform::kNotifyClick) OnDeviceListClick();
 }
 
 void CFlashwellDlg::OnLibraryMessage(unsigned message, std::uintptr_t wparam) {
@@ -159,6 +162,7 @@ void CFlashwellDlg::OnLibraryMessage(unsigned message, std::uintptr_t wparam) {
 
 int CFlashwellDlg::OnUsbConnect(std::uintptr_t count) {
     if (!m_bLibLoaded) return 0;
+    FlushProgressView();
     if (m_bCompleted) {
         m_bCompleted = false;
         showMessage("Upgrade Complete!");
@@ -177,6 +181,7 @@ void CFlashwellDlg::RefreshDeviceList(int count) {
     if (!m_bLibLoaded) return;
 
     h.listDeleteAll(IDC_DEVICE_LIST);
+    m_bRowSelected = false;
     traceInt("count=>%d\n", count);
     char name[vexitra::kDeviceTextSize] = {};
     char version[vexitra::kDeviceTextSize] = {};
@@ -287,7 +292,9 @@ void CFlashwellDlg::OnUpgrade() {
 
 void CFlashwellDlg::StartUpgrade() {
     platform::DialogHost& h = host();
+    FlushProgressView();
     const int usbindexNo = selectedUsbIndex();
+    m_bRowSelected = selectedRow() >= 0;
 
     const firmware::ReadResult read =
         firmware::readImageFile(m_strPath, m_pImage.get(), firmware::kImageCapacity);
@@ -320,7 +327,7 @@ void CFlashwellDlg::StartUpgrade() {
 
 int CFlashwellDlg::OnFirmwareAck() {
     trace("firmware ack\n");
-    if (!m_bLibLoaded || selectedRow() < 0) return 0;
+    if (!m_bLibLoaded || !m_bRowSelected) return 0;
     platform::DialogHost& h = host();
     if (m_nRemaining > 0) {
         const firmware::Piece piece = firmware::takePiece(m_nRemaining, m_nWritten);
@@ -331,8 +338,7 @@ int CFlashwellDlg::OnFirmwareAck() {
             m_nRemaining = 0;  // counters out of the buffer: nothing sane to send
         }
         m_bCompleted = false;
-        h.setPos(IDC_PROGRESS, m_nWritten);
-        AppendLog(formatInt(" --Written byte = %d-- ", m_nWritten), kRed);
+        QueueProgressLine(formatInt(" --Written byte = %d-- ", m_nWritten));
     } else {
         h.enable(IDC_UPGRADE, m_bExpertMode);
         h.enable(IDC_ENTER_UPGRADE, false);
@@ -369,5 +375,38 @@ bool CFlashwellDlg::DecryptImage(std::uint8_t* buffer, std::size_t n) {
 }
 
 void CFlashwellDlg::AppendLog(const std::string& text, platform::Color color) {
+    FlushProgressView();  // lines keep their order
     host().richAppend(IDC_LOG, text + "\r\n", color);
+}
+
+void CFlashwellDlg::QueueProgressLine(const std::string& text) {
+    m_PendingLog += text;
+    m_PendingLog += "\r\n";
+    m_bViewPending = true;
+    const std::uint64_t now = m_ViewIntervalMs ? platform::tickCountMs() : 0;
+    if (m_ViewIntervalMs == 0 || now - m_LastViewMs >= m_ViewIntervalMs) {
+        FlushProgressView();
+    } else if (!m_bViewTimerSet) {
+        // Acknowledgements may stop (a stalled frame): the timer shows what
+        // has gathered once the queue is quiet.
+        host().setTimer(kViewTimer, m_ViewIntervalMs);
+        m_bViewTimerSet = true;
+    }
+}
+
+void CFlashwellDlg::FlushProgressView() {
+    if (m_bViewTimerSet) {
+        host().killTimer(kViewTimer);
+        m_bViewTimerSet = false;
+    }
+    if (!m_bViewPending) return;
+    m_bViewPending = false;
+    if (!m_PendingLog.empty()) host().richAppend(IDC_LOG, m_PendingLog, kRed);
+    m_PendingLog.clear();
+    host().setPos(IDC_PROGRESS, m_nWritten);
+    if (m_ViewIntervalMs) m_LastViewMs = platform::tickCountMs();
+}
+
+void CFlashwellDlg::OnTimer(int id) {
+    if (id == kViewTimer) FlushProgressView();
 }

@@ -37,12 +37,19 @@ public:
     // The log keeps every line of several full-size transfers (8192 lines
     // each); a rich edit's default limit would stop it after a few thousand.
     static constexpr int kLogTextLimit = 16 * 1024 * 1024;
+    // How often a running transfer shows its progress lines and bar. Each
+    // repaint of the log costs far more than a piece (tens of milliseconds
+    // under Wine), so lines gather in between; the log still gets every line.
+    static constexpr unsigned kViewIntervalMs = 100;
+    static constexpr int kViewTimer = 1;
 
     CFlashwellDlg();
     ~CFlashwellDlg() override;
 
     void setLibraryLoader(LibraryLoader loader) { m_LibraryLoader = std::move(loader); }
     void setCipher(Cipher cipher) { m_Cipher = std::move(cipher); }
+    // 0 shows every line and position at once (tests follow each step).
+    void setViewInterval(unsigned milliseconds) { m_ViewIntervalMs = milliseconds; }
 
     // The entry points Flashwell binds, in its lookup order.
     static const std::vector<std::string>& boundEntryPointNames();
@@ -51,6 +58,7 @@ public:
     void OnCommand(int id, int code) override;
     void OnNotify(int id, int code, int item) override;
     void OnLibraryMessage(unsigned message, std::uintptr_t wparam) override;
+    void OnTimer(int id) override;
     bool OnSysCommand(int command) override;
     bool PaintsIconWhenMinimized() const override { return true; }
     void OnDestroy() override;
@@ -68,6 +76,8 @@ public:
     void OnDefaultSetting();
     bool DecryptImage(std::uint8_t* buffer, std::size_t n);
     void AppendLog(const std::string& text, platform::Color color);
+    // Shows the gathered progress lines and the bar's position now.
+    void FlushProgressView();
 
     const std::uint8_t* image() const { return m_pImage.get(); }
 
@@ -92,6 +102,18 @@ private:
     // Not in expert mode with more than one row listed: the box, and true.
     bool refuseSeveralFrames(const char* text);
 
+    // A progress line (red) for the log, shown with the next flush.
+    void QueueProgressLine(const std::string& text);
+
     LibraryLoader m_LibraryLoader;
     Cipher m_Cipher;
+    unsigned m_ViewIntervalMs = kViewIntervalMs;
+    std::string m_PendingLog;        // progress lines not yet in the log
+    bool m_bViewPending = false;     // lines or a position wait to be shown
+    bool m_bViewTimerSet = false;
+    // Whether the list has a selected row, as its last notification or the
+    // upgrade's start found it. Asking the list on every acknowledgement
+    // would cost more than the rest of the step.
+    bool m_bRowSelected = false;
+    std::uint64_t m_LastViewMs = 0;
 };

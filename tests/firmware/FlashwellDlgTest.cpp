@@ -328,6 +328,45 @@ TEST_F(FlashwellTest, FullSizeImageFillsTheWholeProgressRange) {
     EXPECT_LT(static_cast<int>(text.size()), host->textLimit(IDC_LOG));
 }
 
+TEST_F(FlashwellTest, ProgressGathersBetweenViewsAndEveryLineArrives) {
+    // A long interval: the first piece shows at once, the next ones gather
+    // until the timer fires, completion or a device change shows them.
+    dlg.setViewInterval(60000);
+    bootLoaderWithFile(writeEncrypted("fw.enc", sampleImage(200)));
+    click(IDC_UPGRADE);
+    ack();
+    EXPECT_EQ(host->pos(IDC_PROGRESS), 32);
+    ack();
+    ack();
+    EXPECT_EQ(lib.callsOf("writeRawData").size(), 3u);  // one piece per acknowledgement still
+    EXPECT_EQ(host->pos(IDC_PROGRESS), 32);
+    EXPECT_EQ(host->timers().count(CFlashwellDlg::kViewTimer), 1u);
+    dlg.OnTimer(CFlashwellDlg::kViewTimer);
+    EXPECT_EQ(host->pos(IDC_PROGRESS), 96);
+    EXPECT_TRUE(host->timers().empty());
+    EXPECT_NE(log().find(" --Written byte = 96-- \r\n"), std::string::npos);
+    ackUntilComplete();
+    EXPECT_EQ(host->pos(IDC_PROGRESS), 200);
+    std::string expected = "-> Select firmware file =fw.enc\r\n";
+    for (int w = 32; w < 200; w += 32) expected += " --Written byte = " + std::to_string(w) + "-- \r\n";
+    expected += " --Written byte = 200-- \r\n --Complete Written byte = 200-- \r\n";
+    EXPECT_EQ(log(), expected);
+    EXPECT_TRUE(host->timers().empty());
+}
+
+TEST_F(FlashwellTest, DeviceChangeShowsTheGatheredProgress) {
+    dlg.setViewInterval(60000);
+    bootLoaderWithFile(writeEncrypted("fw.enc", sampleImage(200)));
+    click(IDC_UPGRADE);
+    ack();
+    ack();
+    ack();
+    connect();
+    EXPECT_EQ(host->pos(IDC_PROGRESS), 96);
+    EXPECT_NE(log().find(" --Written byte = 96-- \r\n"), std::string::npos);
+    EXPECT_TRUE(host->timers().empty());
+}
+
 TEST_F(FlashwellTest, FileLongerThanTheImageBufferIsRefused) {
     bootLoaderWithFile(writeRaw("big.enc", std::vector<std::uint8_t>(0x40000, 0xA5)));
     click(IDC_UPGRADE);

@@ -42,6 +42,7 @@ class FlashwellTest : public ::testing::Test {
 protected:
     FlashwellTest() : host(testsupport::FakeDialogHost::fromTemplate(kRcPath, IDD_FLASHWELL_DIALOG)) {
         dlg.setLibraryLoader([this] { return lib.makeLibrary(); });
+        dlg.setViewInterval(0);  // every line and position shown as it comes
         lib.setReceiver(&dlg);
     }
 
