@@ -1,6 +1,7 @@
 #pragma once
 // Carries touch events from the library's callback thread (the one writer)
-// to the main loop (the one reader) without locks.
+// to the main loop (the one reader). An event passes without a lock; only
+// waking a sleeping reader takes the doorbell's short one.
 //
 // The library reports a frame's touches one callback after another, as fast
 // as it can, so the ring must take a whole frame (a hand of forty fingers,
