@@ -108,7 +108,9 @@ std::vector<LogLine> LedCheckLines(const ScopeState& s) {
 void AppendLog(platform::DialogHost& host, int logId, const std::string& text,
                platform::Color color) {
     // The host moves to the end, sets only the colour, inserts and keeps the
-    // caret (the end) in view.
+    // caret (the end) in view. The limit is one message, cheap enough to
+    // send with every line rather than rely on the dialog's start-up.
+    host.setTextLimit(logId, kLogTextLimit);
     host.richAppend(logId, text + "\r\n", color);
 }
 

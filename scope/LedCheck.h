@@ -32,8 +32,13 @@ struct LogLine {
 // at m_bCollect.
 std::vector<LogLine> LedCheckLines(const ScopeState& s);
 
+// A rich edit holds 32767 characters unless told otherwise and then drops
+// whatever is appended, without a word: a few hundred check lines would
+// end the log. The log takes this many before it stops growing.
+constexpr int kLogTextLimit = 16 * 1024 * 1024;
+
 // Adds one line (text + "\r\n") in the colour at the end of the rich edit
-// logId and keeps the end in view.
+// logId and keeps the end in view; raises the log's limit to kLogTextLimit.
 void AppendLog(platform::DialogHost& host, int logId, const std::string& text,
                platform::Color color);
 

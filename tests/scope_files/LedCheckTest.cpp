@@ -164,6 +164,8 @@ TEST(LedCheck, ButtonArmsOnlyInMaximalModesAndTheLogGetsHeadingAndLines) {
               "----------- LED Check ------------\r\n"
               "(cutline:60) aver:300 => X index(S:2 R:2)  S(1)(2) / R(1)(2) -> 0\r\n");
     EXPECT_EQ(log->richColors, (std::vector<platform::Color>{scope::kLogRed, scope::kLogRed}));
+    // Far beyond the rich edit's default of 32767 characters.
+    EXPECT_EQ(host.textLimit(kLog), scope::kLogTextLimit);
 }
 
 }  // namespace
