@@ -52,7 +52,10 @@ bool CRealTimeChart::RegisterWindowClass() {
 void CRealTimeChart::ReadClientRect() {
     if (!site_) return;
     const platform::Size size = site_->clientSize();
-    m_rcClient = platform::Rect{0, 0, size.cx, size.cy};
+    // Window sizes are small and never negative; the layout arithmetic
+    // relies on that.
+    constexpr int kLargest = 1 << 16;
+    m_rcClient = platform::Rect{0, 0, std::clamp(size.cx, 0, kLargest), std::clamp(size.cy, 0, kLargest)};
 }
 
 void CRealTimeChart::ComputeLayout() {

@@ -375,6 +375,11 @@ TEST_F(ChartTest, UpdateLayoutTakesTheNewSizeAndRemakesTheBackground) {
     ASSERT_EQ(screen.bufferCount(), 4);
     EXPECT_EQ(screen.bufferSize(2), (platform::Size{428, 150}));  // new background
     EXPECT_EQ(screen.buffer(3).blits()[0].source, 2);
+
+    // A window reports no negative or absurd size; the layout keeps to sane ones.
+    site().size = {-5, 1 << 30};
+    chart.UpdateLayout();
+    EXPECT_EQ(chart.ClientRect(), (Rect{0, 0, 0, 1 << 16}));
 }
 
 TEST_F(ChartTest, GridAndLabelsForTheScopesWindowOfReceivers) {
