@@ -7,8 +7,8 @@
 #
 #   tests/fuzz/run.sh <fuzz build dir> <seconds per target> [total seconds] [name...]
 #
-# With a total, each target gets at most total / number of targets seconds
-# (never under 2), so that a growing set keeps within a fixed budget.
+# With a total, each target gets at most its share of what is left of the
+# total (never under 1 s), so that a growing set keeps within a fixed budget.
 # Optional per target: tests/fuzz/<name>.dict (a libFuzzer dictionary) and
 # tests/fuzz/<name>.options (extra libFuzzer flags on one line, e.g.
 # -max_len=300000). VEXITRA_FUZZ_ARGS adds flags to every run.
@@ -39,15 +39,20 @@ if [ ${#names[@]} -eq 0 ]; then
     exit 0
 fi
 
-if [ "$TOTAL" -gt 0 ]; then
-    share=$((TOTAL / ${#names[@]}))
-    [ "$share" -lt 2 ] && share=2
-    [ "$share" -lt "$SECONDS_EACH" ] && SECONDS_EACH=$share
-fi
-
 RUN_DIR="$BUILD/fuzz-run"
 failed=()
+started=$(date +%s)
+left=${#names[@]}
 for name in "${names[@]}"; do
+    run_seconds=$SECONDS_EACH
+    if [ "$TOTAL" -gt 0 ]; then
+        # What is left of the budget, shared by the targets still to run; a
+        # second of it goes to each target's start and final report.
+        share=$(( (TOTAL - ($(date +%s) - started)) / left - 1 ))
+        [ "$share" -lt 1 ] && share=1
+        [ "$share" -lt "$run_seconds" ] && run_seconds=$share
+    fi
+    left=$((left - 1))
     bin="$BUILD/bin/${name}_fuzz"
     if [ ! -x "$bin" ]; then
         echo "fuzz: $name: $bin is missing (build the fuzz_targets target)" >&2
@@ -69,7 +74,7 @@ for name in "${names[@]}"; do
     read -r -a user_args <<< "${VEXITRA_FUZZ_ARGS:-}"
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    "$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+    "$bin" -max_total_time="$run_seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$work/" \
         "${extra[@]}" "${user_args[@]}" "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1
     rc=$?
@@ -80,7 +85,7 @@ for name in "${names[@]}"; do
         grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$work/log" | head -n 20 >&2
         failed+=("$name")
     else
-        echo "fuzz: $name ok: ${execs:-?} runs in ${SECONDS_EACH}s, ${cov:-cov: ?}"
+        echo "fuzz: $name ok: ${execs:-?} runs in ${run_seconds}s, ${cov:-cov: ?}"
     fi
 done
 
