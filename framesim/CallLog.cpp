@@ -1,7 +1,8 @@
 #include "framesim/CallLog.h"
 
 #include <cstdio>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 
 #include "framesim/HexText.h"
 
@@ -29,16 +30,41 @@ CallLine& CallLine::pointer(const void* p) {
     return *this;
 }
 
+CallLog::~CallLog() {
+    if (file_) std::fclose(file_);
+}
+
 void CallLog::write(const CallLine& line) {
     if (path_.empty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    // Opened per line: the line is on disk when the call returns, and a
-    // deleted or rotated file is simply created again.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path_.c_str(), "ab"),
-                                                         &std::fclose);
-    if (!file) return;
+    // A file deleted or replaced under us would swallow every later line.
+    // Asking for the size behind the path is far cheaper than opening it for
+    // each line: missing, or shorter than where our last line ended, means
+    // the path may no longer name our file (a truncated one is reopened too,
+    // which is harmless).
+    if (file_) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path_, error);
+        if (error || size < end_) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+    }
+    if (!file_) {
+        file_ = std::fopen(path_.c_str(), "ab");
+        if (!file_) return;
+        std::error_code error;
+        end_ = std::filesystem::file_size(path_, error);
+        if (error) end_ = 0;
+        // Room for the longest line, so that each line leaves in one write
+        // and lines of several processes never interleave.
+        std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
+    }
     const std::string text = line.text() + '\n';
-    std::fwrite(text.data(), 1, text.size(), file.get());
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fflush(file_);
+    // At least where our line ended: other writers only move the end further.
+    end_ += text.size();
 }
 
 }  // namespace framesim

@@ -17,11 +17,17 @@
 // Examples: "getHostConfig 7 <192 hex digits>", "setHostConfig -1 null",
 // "getDeviceinfo 0", "registerVexitraUSBEvent ptr", "getDLLVersion".
 //
-// Each line is appended and flushed at once (the file is opened per line, so
-// a reader sees it while the program runs and several processes may share one
-// file). Thread-safe. An empty path disables logging.
+// Each line is appended and flushed at once, in one write, so a reader sees
+// it while the program runs and several processes may share one file; a file
+// truncated meanwhile is appended to from its new end, and a deleted one is
+// created again (also when another process created it anew). The file stays
+// open between lines: a firmware transfer logs thousands of them, and opening
+// a file per line costs about a millisecond under Wine. Thread-safe. An empty
+// path disables logging.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -43,12 +49,18 @@ private:
 class CallLog {
 public:
     explicit CallLog(std::string path) : path_(std::move(path)) {}
+    ~CallLog();
+    CallLog(const CallLog&) = delete;
+    CallLog& operator=(const CallLog&) = delete;
     void write(const CallLine& line);
     const std::string& path() const { return path_; }
 
 private:
     std::string path_;
     std::mutex mutex_;
+    // Guarded by mutex_: the open file, and where our last line ended in it.
+    std::FILE* file_ = nullptr;
+    std::uintmax_t end_ = 0;
 };
 
 }  // namespace framesim

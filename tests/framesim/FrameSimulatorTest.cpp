@@ -500,6 +500,36 @@ TEST_F(FrameSimulatorTest, CallLogIsSafeFromSeveralThreads) {
     for (const auto& line : lines) EXPECT_EQ(line, "getAllTouchParam 7");
 }
 
+// The log stays open between lines, yet behaves as if opened per line: each
+// line is there when the call returns, a truncated log is appended to from
+// its start, a deleted one comes back, and two writers (two processes) never
+// split each other's lines.
+TEST_F(FrameSimulatorTest, CallLogSurvivesTruncationAndDeletion) {
+    CallLog first(logPath_), second(logPath_);
+    first.write(CallLine("a").integer(1));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"a 1"}));
+    second.write(CallLine("b").integer(2));
+    std::ofstream(logPath_, std::ios::trunc).close();
+    first.write(CallLine("c"));
+    second.write(CallLine("d"));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"c", "d"}));
+    fs::remove(logPath_);
+    first.write(CallLine("e"));
+    second.write(CallLine("f"));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"e", "f"}));
+
+    const std::vector<unsigned char> bulk(4096, 0xAB);
+    std::vector<std::thread> writers;
+    for (CallLog* log : {&first, &second})
+        writers.emplace_back([log, &bulk] {
+            for (int i = 0; i < 20; ++i) log->write(CallLine("writeRawData").bytes(bulk.data(), bulk.size()));
+        });
+    for (auto& w : writers) w.join();
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 42u);
+    for (std::size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 13u + 8192u) << i;
+}
+
 TEST_F(FrameSimulatorTest, ExtensionEntriesAreNoOpsReturningZero) {
     auto sim = make("frame usb=7\n");
     unsigned char data[32] = {};
