@@ -19,11 +19,12 @@ SIM
 SERVICE_PID=$!
 sleep 2  # past the start-up second
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$SERVICE_PID/stat"; }
+# CPU time in nanoseconds, summed over the threads (the scheduler's own
+# account; the tick counts of /proc/PID/stat only resolve 10 ms).
+cpu_ns() { cat /proc/"$SERVICE_PID"/task/*/schedstat | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
 wakeups() { cat /proc/"$SERVICE_PID"/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'; }
-hz=$(getconf CLK_TCK)
-t0=$(cpu_ticks); w0=$(wakeups); s0=$(date +%s.%N)
+t0=$(cpu_ns); w0=$(wakeups); s0=$(date +%s.%N)
 sleep "$WINDOW"
-t1=$(cpu_ticks); w1=$(wakeups); s1=$(date +%s.%N)
-awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$hz" -v w="$((w1 - w0))" \
-    'BEGIN { printf "idle CPU share of VexitraService: %.2f%% of one core over %.1f s (CPU time %.2f s, %d wake-ups)\n", 100 * (b - a) / hz / (e - s), e - s, (b - a) / hz, w }'
+t1=$(cpu_ns); w1=$(wakeups); s1=$(date +%s.%N)
+awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v w="$((w1 - w0))" \
+    'BEGIN { printf "idle CPU share of VexitraService: %.3f%% of one core over %.1f s (CPU time %.1f ms, %d wake-ups)\n", 100 * (b - a) / 1e9 / (e - s), e - s, (b - a) / 1e6, w }'

@@ -50,24 +50,25 @@ tr -d '\r' <"$WORK/out.log" | grep -q '^tuio_server start' || { echo "the servic
 sleep 1
 grep -aq VexitraService "/proc/$SERVICE_PID/cmdline" || { echo "process $SERVICE_PID is not the service"; exit 1; }
 
-# The Wine server of this prefix: it works in the server directory that
-# Wine names after the prefix's device and inode.
-SERVER_DIR=/tmp/.wine-$(id -u)/server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
+# The Wine server of this prefix: it works in a directory that Wine names
+# after the prefix's device and inode ("server-<dev>-<inode>", in hex).
+SERVER_DIR=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
 SERVER_PID=
 for pid in $(pgrep -x wineserver64 || true) $(pgrep -x wineserver || true); do
-    [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$SERVER_DIR" ] && SERVER_PID=$pid
+    [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$SERVER_DIR" ] && SERVER_PID=$pid
 done
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-hz=$(getconf CLK_TCK)
-t0=$(ticks "$SERVICE_PID"); s0=$(date +%s.%N)
-[ -n "$SERVER_PID" ] && w0=$(ticks "$SERVER_PID")
+# CPU time in nanoseconds, summed over a process's threads (the scheduler's
+# own account; the tick counts of /proc/PID/stat only resolve 10 ms).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
+t0=$(cpu_ns "$SERVICE_PID"); s0=$(date +%s.%N)
+[ -n "$SERVER_PID" ] && w0=$(cpu_ns "$SERVER_PID")
 sleep "$WINDOW"
-t1=$(ticks "$SERVICE_PID"); s1=$(date +%s.%N)
-[ -n "$SERVER_PID" ] && w1=$(ticks "$SERVER_PID")
-awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$hz" \
-    'BEGIN { printf "idle CPU share of VexitraService.exe under Wine: %.2f%% of one core over %.1f s (CPU time %.2f s)\n", 100 * (b - a) / hz / (e - s), e - s, (b - a) / hz }'
+t1=$(cpu_ns "$SERVICE_PID"); s1=$(date +%s.%N)
+[ -n "$SERVER_PID" ] && w1=$(cpu_ns "$SERVER_PID")
+awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" \
+    'BEGIN { printf "idle CPU share of VexitraService.exe under Wine: %.3f%% of one core over %.1f s (CPU time %.1f ms)\n", 100 * (b - a) / 1e9 / (e - s), e - s, (b - a) / 1e6 }'
 if [ -n "$SERVER_PID" ]; then
-    awk -v a="$w0" -v b="$w1" -v s="$s0" -v e="$s1" -v hz="$hz" \
-        'BEGIN { printf "  its Wine server meanwhile: %.2f%% of one core\n", 100 * (b - a) / hz / (e - s) }'
+    awk -v a="$w0" -v b="$w1" -v s="$s0" -v e="$s1" \
+        'BEGIN { printf "  its Wine server meanwhile: %.3f%% of one core\n", 100 * (b - a) / 1e9 / (e - s) }'
 fi
