@@ -163,9 +163,13 @@ void CFlashwellDlg::OnLibraryMessage(unsigned message, std::uintptr_t wparam) {
 int CFlashwellDlg::OnUsbConnect(std::uintptr_t count) {
     if (!m_bLibLoaded) return 0;
     FlushProgressView();
+    const unsigned change = ++m_nDeviceChanges;
     if (m_bCompleted) {
         m_bCompleted = false;
         showMessage("Upgrade Complete!");
+        // The box lets the library's next notices in; one that came while it
+        // was open has listed the newer count, which this one must not undo.
+        if (change != m_nDeviceChanges) return 0;
     }
     // The count is a small number in the low bits of the message parameter.
     const int frames = static_cast<int>(static_cast<std::uint32_t>(count));
@@ -186,7 +190,9 @@ void CFlashwellDlg::RefreshDeviceList(int count) {
     char name[vexitra::kDeviceTextSize] = {};
     char version[vexitra::kDeviceTextSize] = {};
     if (!m_bExpertMode && count > 1) {
+        const unsigned change = m_nDeviceChanges;
         showMessage("Only one of the devices are supported.");
+        if (change != m_nDeviceChanges) return;  // a newer notice has listed the frames
         count = 1;
     }
     for (int i = 0; i < count; ++i) {
@@ -241,11 +247,12 @@ void CFlashwellDlg::OnEnterUpgradeMode() {
         showMessage("The device is not selected!");
         return;
     }
+    // The frame chosen now, whatever the list holds once the box is closed.
+    const int usbindexNo = selectedUsbIndex();
     LockControls();
     if (!m_bExpertMode)
         showMessage("Wait until 'Vexitra Touch Bootloader UTB' device appears (approx 15sec)");
     m_bBusy = true;
-    const int usbindexNo = selectedUsbIndex();
     traceInt("usbindexno = %d", usbindexNo);
     m_Library->setBootMode(usbindexNo);
 }
@@ -293,8 +300,14 @@ void CFlashwellDlg::OnUpgrade() {
 void CFlashwellDlg::StartUpgrade() {
     platform::DialogHost& h = host();
     FlushProgressView();
+    // A device change while the warnings were open leaves no row chosen:
+    // never send an image to whatever frame the list holds now.
+    if (selectedRow() < 0) {
+        AppendLog("The device is not selected.!", kRed);
+        return;
+    }
     const int usbindexNo = selectedUsbIndex();
-    m_bRowSelected = selectedRow() >= 0;
+    m_bRowSelected = true;
 
     const firmware::ReadResult read =
         firmware::readImageFile(m_strPath, m_pImage.get(), firmware::kImageCapacity);

@@ -115,5 +115,7 @@ private:
     // upgrade's start found it. Asking the list on every acknowledgement
     // would cost more than the rest of the step.
     bool m_bRowSelected = false;
+    // Device changes handled so far; a modal box lets newer ones in.
+    unsigned m_nDeviceChanges = 0;
     std::uint64_t m_LastViewMs = 0;
 };

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 
 #include "tests/firmware/FlashwellFixture.h"
 
@@ -569,5 +571,99 @@ TEST_F(FlashwellTest, AboutBoxFromTheSystemMenu) {
     EXPECT_FALSE(dlg.OnSysCommand(0xF060));
 }
 
+// ---------------------------------------------------------------- boxes let notices in
+
+namespace reentry {
+
+// A host whose next message box runs a step first, as a modal box's own
+// message loop delivers the library's notices while the operator reads it.
+class NestingHost : public testsupport::FakeDialogHost {
+public:
+    using testsupport::FakeDialogHost::FakeDialogHost;
+    std::function<void()> duringNextBox;
+    int messageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+        if (auto step = std::move(duringNextBox)) {
+            duringNextBox = nullptr;
+            step();
+        }
+        return testsupport::FakeDialogHost::messageBox(text, caption, flags);
+    }
+};
+
+class FlashwellReentryTest : public ::testing::Test {
+protected:
+    FlashwellReentryTest()
+        : host(testsupport::RcFile::load(std::string(VEXITRA_SOURCE_DIR) + "/" + kRcPath),
+               IDD_FLASHWELL_DIALOG) {
+        dlg.setLibraryLoader([this] { return lib.makeLibrary(); });
+        dlg.setViewInterval(0);
+    }
+    void connect(int count) { dlg.OnLibraryMessage(0x503, static_cast<std::uintptr_t>(count)); }
+    testsupport::FakeFrameLibrary lib;
+    NestingHost host;
+    CFlashwellDlg dlg;
+};
+
+TEST_F(FlashwellReentryTest, FrameReturningWhileTheCompletionBoxIsOpenStaysListed) {
+    lib.addFrame(makeFrame(5, 2));
+    host.setApplicationName("FlashwellX");
+    host.init(dlg);
+    connect(1);
+    host.clickRow(dlg, IDC_DEVICE_LIST, 0);
+    const std::string path = ::testing::TempDir() + "reentry.enc";
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    host.queueFileDialogAnswer(path);
+    host.click(dlg, IDC_SELECT_FILE);
+    host.click(dlg, IDC_UPGRADE);
+    dlg.OnLibraryMessage(0x506, 0);
+    dlg.OnLibraryMessage(0x506, 0);
+    ASSERT_TRUE(dlg.m_bCompleted);
+    // The frame leaves (count 0); while "Upgrade Complete!" is open it comes back.
+    lib.frames()[0].devicetype = 0;
+    host.duringNextBox = [this] { connect(1); };
+    connect(0);
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"Upgrade Complete!"});
+    EXPECT_EQ(host.list(IDC_DEVICE_LIST).rows.size(), 1u);
+}
+
+TEST_F(FlashwellReentryTest, ChangeDuringTheOneFrameBoxDoesNotListTwice) {
+    lib.addFrame(makeFrame(5, 0));
+    lib.addFrame(makeFrame(6, 0));
+    host.setApplicationName("Flashwell");
+    host.init(dlg);
+    host.duringNextBox = [this] { connect(2); };
+    connect(2);
+    EXPECT_EQ(host.list(IDC_DEVICE_LIST).rows.size(), 1u);
+}
+
+TEST_F(FlashwellReentryTest, ChangeDuringTheWarningsSendsNoImage) {
+    lib.addFrame(makeFrame(5, 2));
+    host.setApplicationName("Flashwell");
+    host.init(dlg);
+    connect(1);
+    host.clickRow(dlg, IDC_DEVICE_LIST, 0);
+    const std::string path = ::testing::TempDir() + "reentry2.enc";
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    host.queueFileDialogAnswer(path);
+    host.click(dlg, IDC_SELECT_FILE);
+    host.duringNextBox = [this] { connect(1); };  // the list is rebuilt, nothing selected
+    host.click(dlg, IDC_UPGRADE);
+    EXPECT_TRUE(lib.callsOf("firmWareUpdate").empty());
+    EXPECT_NE(host.control(IDC_LOG)->richText.find("The device is not selected.!"), std::string::npos);
+}
+
+TEST_F(FlashwellReentryTest, BootModeGoesToTheFrameChosenBeforeTheWaitBox) {
+    lib.addFrame(makeFrame(9, 0));
+    host.setApplicationName("Flashwell");
+    host.init(dlg);
+    connect(1);
+    host.clickRow(dlg, IDC_DEVICE_LIST, 0);
+    host.duringNextBox = [this] { connect(1); };
+    host.click(dlg, IDC_ENTER_UPGRADE);
+    ASSERT_EQ(lib.callsOf("setBootMode").size(), 1u);
+    EXPECT_EQ(lib.callsOf("setBootMode")[0].args, std::vector<std::intptr_t>{9});
+}
+
+}  // namespace reentry
 }  // namespace
 }  // namespace firmwaretest
