@@ -44,10 +44,12 @@ SERVICE_PID=$!
 
 # Sample the pointer until the last press has landed (or time runs out).
 : >"$TEST_TMP/pointer.log"
+: >"$TEST_TMP/pointer-ms.log"  # when each sample was taken, line by line
 deadline=$((SECONDS + 20))
 while [ "$SECONDS" -lt "$deadline" ]; do
     p=$(pointer)
     echo "$p" >>"$TEST_TMP/pointer.log"
+    echo $(($(date +%s%N) / 1000000)) >>"$TEST_TMP/pointer-ms.log"
     [ "$p" = "302 301" ] && break
     sleep 0.05
 done
@@ -60,11 +62,14 @@ grep -qx "300 300" "$TEST_TMP/pointer.log" || fail "the first press did not reac
 grep -qx "310 305" "$TEST_TMP/pointer.log" || fail "the release after the snapped press did not reach 310,305"
 first310=$(grep -nx "310 305" "$TEST_TMP/pointer.log" | head -1 | cut -d: -f1)
 last300=$(grep -nx "300 300" "$TEST_TMP/pointer.log" | tail -1 | cut -d: -f1)
-# The pointer stayed on 300,300 from the snapped press (3500) until the release
-# (6000): well over a second of samples.
-held=$(sed -n "1,${first310}p" "$TEST_TMP/pointer.log" | grep -cx "300 300")
+# The pointer stayed on 300,300 from the first press (3400) through the
+# snapped one (3500) until the release (6000): well over a second. Unsnapped,
+# it would have left after 100 ms. Measured in time, not in samples: on a busy
+# machine each sample (an xdotool run) can take a good part of a second.
+first300=$(grep -nx "300 300" "$TEST_TMP/pointer.log" | head -1 | cut -d: -f1)
+held=$(($(sed -n "${first310}p" "$TEST_TMP/pointer-ms.log") - $(sed -n "${first300}p" "$TEST_TMP/pointer-ms.log")))
 [ "$last300" -lt "$first310" ] || fail "pointer went back to 300,300 after 310,305"
-[ "$held" -ge 15 ] || fail "the snapped press was not held at 300,300 ($held samples)"
+[ "$held" -ge 1500 ] || fail "the snapped press was not held at 300,300 (seen there for $held ms)"
 [ "$(pointer)" = "302 301" ] || fail "the press after a tick was moved (pointer at $(pointer))"
 
 echo "service mouse: ok"
