@@ -7,6 +7,11 @@
 // that slows down as it grows shows there).
 //
 //   flashwell_ack_bench [bytes]      (default 262143, the largest image)
+//
+// FLASHWELL_BENCH_VIEW_MS sets how often the dialog shows its progress (its
+// own default otherwise); FLASHWELL_BENCH_PARTS=1 also times the parts of a
+// step alone (bar position, log line, trace line, list query) at the end.
+// Results go to standard error; the dialog's trace lines to standard output.
 
 #include <windows.h>
 
