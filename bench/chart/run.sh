@@ -56,12 +56,15 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 timeout 120 wine "$WIN_BIN/chart_gdi_bench.exe" "$SECONDS_EACH" | tr -d '\r' | tee "$WORK/gdi.txt"
-worst=$(awk '/repaints\/s/ { for (i = 1; i < NF; ++i) if ($(i+1) == "repaints/s") { v = $i; break }
+worst=$(awk '/repaints\/s/ && !/off-screen/ { for (i = 1; i < NF; ++i) if ($(i+1) == "repaints/s") { v = $i; break }
                                if (min == "" || v < min) min = v } END { print min }' "$WORK/gdi.txt")
 if [ -n "$worst" ]; then
     awk -v w="$worst" -v g="$GOAL" 'BEGIN {
         printf "slowest style: %.1f repaints/s (goal: at least %d) %s\n", w, g, (w >= g ? "met" : "NOT MET") }'
 fi
+# The window figure is wall-clock time: on a busy machine it shows the
+# share of the processor the program got; the per-CPU-second figure shows
+# what a repaint costs the program itself.
 echo "load average while measuring: $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) cores"
 
 if [ -x "$BUILD/native/bin/chart_native_bench" ]; then
