@@ -156,7 +156,7 @@ TEST_F(ScopeTest, SelectingADeviceStopsItReadsItsLayoutAndStartsAmbientIr) {
     EXPECT_EQ(dlg.m_DumpAxis, scope::OT);
     EXPECT_TRUE(host->isChecked(IDC_AXIS_OT));
     EXPECT_FALSE(host->isChecked(IDC_AXIS_TL2));
-    EXPECT_EQ(dlg.m_SysInfo.X_TILT1, 3);
+    EXPECT_EQ(int{dlg.m_SysInfo.X_TILT1}, 3);  // packed fields: compared by value
     EXPECT_EQ(dlg.m_XCount, 150);
     EXPECT_EQ(dlg.m_YCount, 90);
     EXPECT_TRUE(host->isChecked(IDC_X_TOTAL));
@@ -180,8 +180,8 @@ TEST_F(ScopeTest, WhenGetSysInfoFailsTheListCountsAndTheSettingsFileGiveTheLayou
     start();
     connect();
     select(0);
-    EXPECT_EQ(dlg.m_SysInfo.X_CELL_SIZE, 150);
-    EXPECT_EQ(dlg.m_SysInfo.Y_CELL_SIZE, 90);
+    EXPECT_EQ(int{dlg.m_SysInfo.X_CELL_SIZE}, 150);
+    EXPECT_EQ(int{dlg.m_SysInfo.Y_CELL_SIZE}, 90);
     EXPECT_EQ(dlg.m_XModuleSizes, (std::vector<unsigned>{50, 50, 50}));
     EXPECT_EQ(dlg.m_YModuleSizes, (std::vector<unsigned>{30, 30, 30}));
     EXPECT_EQ(dlg.m_MinAdcOPer, 40);
