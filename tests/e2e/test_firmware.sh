@@ -123,6 +123,17 @@ until_ok 100 rows_are $'Panel/Rev2\t2.20' || bad "the upgraded frame: [$(rows)]"
 expect_eq "0000" "$(buttons)" "buttons after the device change" || bad "not locked after the change"
 grep -q "firmware ack" "$TEST_TMP/Flashwell.out" || bad "no trace lines"
 
+# Default Device Setting on the upgraded frame: two boxes, the call, a restart.
+ui clickrow "$MAIN" 1001 0 > /dev/null || bad "clickrow after the upgrade"
+until_ok 50 buttons_are 1100 || bad "buttons for the upgraded frame: $(buttons)"
+ui click "$MAIN" 1005 || bad "click Default Device Setting"
+box=$(ui msgbox-answer OK 10000) || bad "no default-setting wait box"
+expect_eq "Wait until device appears (approx 15sec)" "$(field text "$box" | head -n1)" "default wait box" ||
+    bad "default wait box"
+box=$(ui msgbox-answer OK 10000) || bad "no success box"
+expect_eq "Default Setting success!" "$(field text "$box")" "success box" || bad "success box"
+grep -q '^setDefaultfirmWareParam 7$' "$VEXITRA_SIM_LOG" || bad "no setDefaultfirmWareParam 7"
+
 ui close "$MAIN" || bad "close"
 wait_program_exit "$PID" 15 || bad "Flashwell did not end"
 
