@@ -21,8 +21,8 @@ const char kTraceTag[] = "VexitraLib (simulated)";
 
 using Clock = std::chrono::steady_clock;
 
-// How often the dump thread looks for streams that are due; a stream's
-// period is at least this, so the timing error stays small.
+// How often the dump thread looks for streams that are due: a dump leaves at
+// most this late, and a stream with a shorter period gets one dump a tick.
 constexpr std::uint32_t kDumpTickMs = 5;
 // A dump the window's thread has not taken within this time is dropped. It
 // must stay well below the time a stopping replay is waited for (300 ms), so

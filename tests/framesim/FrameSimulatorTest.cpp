@@ -678,6 +678,30 @@ TEST_F(FrameSimulatorTest, DumpsWaitForAWindowAndEndWithTheLibrary) {
     EXPECT_EQ(countOf(vexitra::kMsgDump), settled);
 }
 
+// The library's own thread uses the bounded send when there is one; a dump
+// the window does not take is dropped and the stream goes on.
+TEST_F(FrameSimulatorTest, DumpsGoThroughTheBoundedSendAndSurviveRefusals) {
+    SimulatorSetup setup;
+    setup.script = parseScript("frame usb=7 xcells=2 ycells=2 dumpms=5\n").script;
+    setup.storePath = storePath_;
+    std::atomic<int> plainSends{0}, boundedSends{0};
+    setup.delivery.post = [](void*, unsigned, std::uintptr_t) { return true; };
+    setup.delivery.send = [&](void*, unsigned, std::uintptr_t) {
+        ++plainSends;
+        return true;
+    };
+    setup.delivery.sendFromWorker = [&](void*, unsigned m, std::uintptr_t) {
+        if (m == vexitra::kMsgDump) ++boundedSends;
+        return false;  // the window did not take it in time
+    };
+    FrameSimulator sim(std::move(setup));
+    sim.registerVexitraUSBEvent(&window_);
+    sim.setDump(7, 3);
+    ASSERT_TRUE(waitUntil([&] { return boundedSends.load() >= 5; }));
+    sim.setDump(7, 0);
+    EXPECT_EQ(plainSends.load(), 0);
+}
+
 TEST_F(FrameSimulatorTest, SysInfoCanBeScriptedToFail) {
     auto sim = make("frame usb=7 sysinfo=0\n");
     vexitra::SysInfo info;
