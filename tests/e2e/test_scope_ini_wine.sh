@@ -34,11 +34,11 @@ grep -c '^\[' "$TEST_TMP/wine.ini" | grep -qx 2 || fail "rewriting a section add
 
 # Every key, through the profile call itself, in the written order.
 expected="X_CELL_SIZE=150 Y_CELL_SIZE=90 X_MODULE_CELL=10 Y_MODULE_CELL=15 X_TILT1=9 Y_TILT1=2 X_TILT2=3 Y_TILT2=4 X_TILT3=5 Y_TILT3=6 X_TILT4=7 Y_TILT4=255"
+keys=()
+for pair in $expected; do keys+=("${pair%%=*}"); done
+values=($(win ini-get "$W/wine.ini" Panel "${keys[@]}"))
 got=""
-for pair in $expected; do
-    key=${pair%%=*}
-    got="$got $key=$(win ini-get "$W/wine.ini" Panel "$key")"
-done
+for i in "${!keys[@]}"; do got="$got ${keys[$i]}=${values[$i]:-}"; done
 [ "${got# }" = "$expected" ] || fail "GetPrivateProfileString reads: $got"
 keys=$(sed -n '/^\[Panel\]/,/^\[\/Panel\]/p' "$TEST_TMP/wine.ini" | tr -d '\r' | grep = | cut -d= -f1 | tr '\n' ' ')
 [ "$keys" = "X_CELL_SIZE Y_CELL_SIZE X_MODULE_CELL Y_MODULE_CELL X_TILT1 Y_TILT1 X_TILT2 Y_TILT2 X_TILT3 Y_TILT3 X_TILT4 Y_TILT4 " ] ||
@@ -47,12 +47,12 @@ keys=$(sed -n '/^\[Panel\]/,/^\[\/Panel\]/p' "$TEST_TMP/wine.ini" | tr -d '\r' |
 # Each build reads what the other wrote, and a hand-edited file alike.
 printf '; by hand\r\n[ panel ]\r\n x_tilt1 = 4 \r\n\r\n[SETTING]\r\nMIN_ADC_O_PER=41\r\nmin_adc_t_per="22"\r\n[Frame]\r\nX_MODULE_CELL=0x10\r\nY_TILT4=300\r\nX_TILT2=-1\r\n' \
     >"$TEST_TMP/hand.ini"
+devices=("Panel/Rev2" "/Panel" "panel" "Frame" "Nobody")
 for file in wine native hand; do
-    for device in "Panel/Rev2" "/Panel" "panel" "Frame" "Nobody"; do
-        w=$(win ini-read "$W/$file.ini" "$device")
-        n=$(nat ini-read "$TEST_TMP/$file.ini" "$device")
-        [ "$w" = "$n" ] || fail "$file.ini, $device: Windows reads '$w', native reads '$n'"
-    done
+    w=$(win ini-read "$W/$file.ini" "${devices[@]}")
+    n=$(nat ini-read "$TEST_TMP/$file.ini" "${devices[@]}")
+    [ "$(echo "$w" | grep -c '^read=')" = 5 ] || fail "$file.ini: Windows read: $w"
+    [ "$w" = "$n" ] || fail "$file.ini: Windows reads"$'\n'"$w"$'\n'"native reads"$'\n'"$n"
 done
 win ini-read "$W/hand.ini" Frame | grep -q 'read=1 X_MODULE_CELL=16 .* X_TILT2=255 .* Y_TILT4=44 MIN_ADC_O_PER=41 MIN_ADC_T_PER=22' ||
     fail "hand-edited file: $(win ini-read "$W/hand.ini" Frame)"

@@ -5,8 +5,8 @@
 //   scopefiles_tool daily <old file or -> <date> <x values> <y values>   (merged file to stdout)
 //   scopefiles_tool daily-save <file> <date> <x values> <y values>       (one more save, in place)
 //   scopefiles_tool ini-write <ini> <device name> <12 numbers in key order>
-//   scopefiles_tool ini-read <ini> <device name>
-//   scopefiles_tool ini-get <ini> <section> <key>       (the profile call itself)
+//   scopefiles_tool ini-read <ini> <device name>...      (one line per device)
+//   scopefiles_tool ini-get <ini> <section> <key>...     (the profile call itself, a line per key)
 //   scopefiles_tool ini-sections <ini>
 //
 // Values are comma-separated integers; "-" is an empty list.
@@ -41,8 +41,8 @@ int usage() {
                  "       scopefiles_tool daily <old file|-> <date> <x> <y>\n"
                  "       scopefiles_tool daily-save <file> <date> <x> <y>\n"
                  "       scopefiles_tool ini-write <ini> <device> <12 numbers>\n"
-                 "       scopefiles_tool ini-read <ini> <device>\n"
-                 "       scopefiles_tool ini-get <ini> <section> <key>\n"
+                 "       scopefiles_tool ini-read <ini> <device>...\n"
+                 "       scopefiles_tool ini-get <ini> <section> <key>...\n"
                  "       scopefiles_tool ini-sections <ini>\n");
     return 2;
 }
@@ -100,22 +100,26 @@ int main(int argc, char** argv) {
         const scope::ScopeSettingsFile ini(args[1]);
         return ini.WriteDeviceIni(scope::DeviceSectionName(args[2]), s) ? 0 : 1;
     }
-    if (command == "ini-read" && args.size() == 3) {
-        scope::ScopeState s;
+    if (command == "ini-read" && args.size() >= 3) {
         const scope::ScopeSettingsFile ini(args[1]);
-        const bool read = ini.ReadDeviceIni(scope::DeviceSectionName(args[2]), s);
-        const vexitra::SysInfo& i = s.m_SysInfo;
-        std::printf("read=%d X_MODULE_CELL=%u Y_MODULE_CELL=%u X_TILT1=%u X_TILT2=%u X_TILT3=%u "
-                    "X_TILT4=%u Y_TILT1=%u Y_TILT2=%u Y_TILT3=%u Y_TILT4=%u MIN_ADC_O_PER=%d "
-                    "MIN_ADC_T_PER=%d\n",
-                    read ? 1 : 0, unsigned{i.X_MODULE_CELL}, unsigned{i.Y_MODULE_CELL},
-                    unsigned{i.X_TILT1}, unsigned{i.X_TILT2}, unsigned{i.X_TILT3},
-                    unsigned{i.X_TILT4}, unsigned{i.Y_TILT1}, unsigned{i.Y_TILT2},
-                    unsigned{i.Y_TILT3}, unsigned{i.Y_TILT4}, s.m_MinAdcOPer, s.m_MinAdcTPer);
+        for (std::size_t d = 2; d < args.size(); ++d) {
+            scope::ScopeState s;
+            const bool read = ini.ReadDeviceIni(scope::DeviceSectionName(args[d]), s);
+            const vexitra::SysInfo& i = s.m_SysInfo;
+            std::printf("read=%d X_MODULE_CELL=%u Y_MODULE_CELL=%u X_TILT1=%u X_TILT2=%u "
+                        "X_TILT3=%u X_TILT4=%u Y_TILT1=%u Y_TILT2=%u Y_TILT3=%u Y_TILT4=%u "
+                        "MIN_ADC_O_PER=%d MIN_ADC_T_PER=%d\n",
+                        read ? 1 : 0, unsigned{i.X_MODULE_CELL}, unsigned{i.Y_MODULE_CELL},
+                        unsigned{i.X_TILT1}, unsigned{i.X_TILT2}, unsigned{i.X_TILT3},
+                        unsigned{i.X_TILT4}, unsigned{i.Y_TILT1}, unsigned{i.Y_TILT2},
+                        unsigned{i.Y_TILT3}, unsigned{i.Y_TILT4}, s.m_MinAdcOPer, s.m_MinAdcTPer);
+        }
         return 0;
     }
-    if (command == "ini-get" && args.size() == 4) {
-        std::printf("%s\n", platform::profileString(args[1], args[2], args[3], "<missing>").c_str());
+    if (command == "ini-get" && args.size() >= 4) {
+        for (std::size_t k = 3; k < args.size(); ++k)
+            std::printf("%s\n",
+                        platform::profileString(args[1], args[2], args[k], "<missing>").c_str());
         return 0;
     }
     if (command == "ini-sections" && args.size() == 2) {
