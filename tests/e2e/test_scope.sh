@@ -1,10 +1,12 @@
 #!/bin/bash
 # Lumivane under Wine on the simulated frame library: the device list fills,
 # a click selects a frame (Stop, then Ambient+IR), the mode buttons and the
-# Dump Axis radios send their codes, the charts move with the dumps (lines
-# and bars, screenshots of both), LED Check in Maximal IR lists the weak
-# receivers of fixed levels, File Report writes a worksheet through the real
-# save dialog, and "Lumivane.ini" keeps the frame's layout.
+# Dump Axis radios send their codes, the charts move with the dumps (bars,
+# lines with a reference capture, a module window: screenshots of each), LED
+# Check in Maximal IR lists the weak receivers of fixed levels, File Report
+# writes a worksheet through the real save dialog, Auto File Save (expert
+# name) writes one file per frame and a column more per cycle, and
+# "Lumivane.ini" keeps the frame's layout.
 
 # One driver call may wait for the save dialog longer than the default bound.
 export UI_TIMEOUT=${UI_TIMEOUT:-150}
@@ -106,10 +108,8 @@ check_code 1015 0 "Stop"
 check_code 1058 0 "axis OT in Stop"
 check_code 1012 2 "Ambient"
 
-# Live charts: lines with markers, then bars.
+# Live charts as bars.
 check_code 1011 1 "Ambient+IR"
-sleep 1
-screenshot scope-lines
 ui click "$MAIN" 1047 || bad "click Bar"
 expect_eq "Ellipse" "$(ui text "$MAIN" 1047)" "Bar caption names the next style" || bad "Bar caption"
 sleep 1
@@ -131,25 +131,9 @@ expect_contains "X index(S:4 R:4)" "$log" "receiver 4 listed" || bad "receiver 4
 if [[ "$log" == *"R:1)"* ]] || [[ "$log" == *"Y index"* ]]; then bad "a receiver listed that is not weak"; fi
 screenshot scope-led-check
 
-# File Report through the real save dialog; a name without extension gets .xls.
-ui click "$MAIN" 1043 || bad "click File Report"
-# The save dialog lists a directory first; on a busy machine that takes a while.
-dialog=$(ui filedialog 'Z:'"$(echo "$TEST_TMP/report" | tr / '\\')" 90000) || bad "no save dialog"
-expect_eq "Export Report File As" "$(field caption "$dialog")" "save dialog title" || bad "save dialog title"
-for _ in $(seq 1 150); do
-    [ -s "$TEST_TMP/report.xls" ] && break
-    sleep 0.2
-done
-if [ -s "$TEST_TMP/report.xls" ]; then
-    expect_eq "0900040002001000" "$(head -c 8 "$TEST_TMP/report.xls" | xxd -p)" "BOF record" || bad "BOF"
-    expect_eq "0a000000" "$(tail -c 4 "$TEST_TMP/report.xls" | xxd -p)" "EOF record" || bad "EOF"
-    grep -q "X-Side" "$TEST_TMP/report.xls" || bad "report has no X-Side heading"
-else
-    bad "no report.xls written"
-fi
-
 # Auto File Save (expert name): every frame in Maximal IR, one file each,
-# a column more with every cycle.
+# a column more with every cycle, in the current directory (before the
+# File Report: its save dialog moves the current directory to its choice).
 ui click "$MAIN" 1055 || bad "tick Auto File Save"
 for _ in $(seq 1 150); do
     [ -s "$APP/Panel_1.txt" ] && [ -s "$APP/Wall_2.txt" ] && break
@@ -173,6 +157,38 @@ for _ in $(seq 1 150); do
 done
 expect_eq "3" "$(head -n1 "$APP/Panel_1.txt" | tr -d '\r' | awk -F'\t' '{print NF}')" "a column more" ||
     bad "second save did not append a column"
+
+# File Report through the real save dialog; a name without extension gets .xls.
+ui click "$MAIN" 1043 || bad "click File Report"
+# The save dialog lists a directory first; on a busy machine that takes a while.
+dialog=$(ui filedialog 'Z:'"$(echo "$TEST_TMP/report" | tr / '\\')" 90000) || bad "no save dialog"
+expect_eq "Export Report File As" "$(field caption "$dialog")" "save dialog title" || bad "save dialog title"
+for _ in $(seq 1 150); do
+    [ -s "$TEST_TMP/report.xls" ] && break
+    sleep 0.2
+done
+if [ -s "$TEST_TMP/report.xls" ]; then
+    expect_eq "0900040002001000" "$(head -c 8 "$TEST_TMP/report.xls" | xxd -p)" "BOF record" || bad "BOF"
+    expect_eq "0a000000" "$(tail -c 4 "$TEST_TMP/report.xls" | xxd -p)" "EOF record" || bad "EOF"
+    grep -q "X-Side" "$TEST_TMP/report.xls" || bad "report has no X-Side heading"
+else
+    bad "no report.xls written"
+fi
+
+# Frame 9 with its simulated signal, lines with markers, a reference
+# capture under the live trace and module 2 of X.
+mark=$(log_lines)
+ui clickrow "$MAIN" 1037 1 > /dev/null || bad "clickrow frame 9"
+wait_log '^setDump 9 1$' || bad "no Ambient+IR for frame 9"
+expect_eq $'setDump 9 0\nsetDump 9 1' "$(dumps_since "$mark" | tail -n 2)" \
+    "Stop and Ambient+IR go to the newly marked frame" || bad "codes for frame 9"
+ui click "$MAIN" 1048 || bad "click Capture1"
+sleep 1
+screenshot scope-lines
+ui click "$MAIN" 1021 || bad "click X module 2"
+sleep 1
+expect_eq "1" "$(word checked "$(ui state "$MAIN" 1021)")" "X module 2 checked" || bad "module 2"
+screenshot scope-module
 
 ui close "$MAIN" || bad "close the main window"
 wait_program_exit "$SCOPE_PID" 30
