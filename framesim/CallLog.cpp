@@ -31,7 +31,7 @@ CallLine& CallLine::pointer(const void* p) {
 }
 
 CallLog::~CallLog() {
-    if (file_) std::fclose(file_);
+    if (file_) std::fclose(file_);  // before the buffer it writes from goes
 }
 
 void CallLog::write(const CallLine& line) {
@@ -57,8 +57,10 @@ void CallLog::write(const CallLine& line) {
         end_ = std::filesystem::file_size(path_, error);
         if (error) end_ = 0;
         // Room for the longest line, so that each line leaves in one write
-        // and lines of several processes never interleave.
-        std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
+        // and lines of several processes never interleave. The buffer is our
+        // own: given none, the C library may keep its smaller default.
+        if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+        std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
     }
     const std::string text = line.text() + '\n';
     std::fwrite(text.data(), 1, text.size(), file_);

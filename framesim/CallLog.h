@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -58,7 +59,10 @@ public:
 private:
     std::string path_;
     std::mutex mutex_;
-    // Guarded by mutex_: the open file, and where our last line ended in it.
+    // Guarded by mutex_: the open file, its buffer (longer than any line),
+    // and where our last line ended in it.
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+    std::unique_ptr<char[]> buffer_;
     std::FILE* file_ = nullptr;
     std::uintmax_t end_ = 0;
 };
