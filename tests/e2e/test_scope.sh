@@ -196,6 +196,25 @@ rc=$?
 expect_eq 0 "$rc" "exit code" || bad "exit code after closing"
 grep -q '^setDump 0 0$' "$VEXITRA_SIM_LOG" || bad "no setDump 0 0 at shutdown"
 
+# Under the plain name: no Auto File Save and no Dump Axis group; the
+# system menu's About item opens the About box.
+WIN_BIN="$APP" start_program Lumivane.exe
+PLAIN_PID=$PROGRAM_PID
+ui wait "$MAIN" 30000 || bad "the plain program never appeared"
+expect_eq "0" "$(word visible "$(ui state "$MAIN" 1055)")" "Auto File Save under the plain name" ||
+    bad "Auto File Save shown without the expert name"
+expect_eq "0" "$(word visible "$(ui state "$MAIN" 1058)")" "Dump Axis under the plain name" ||
+    bad "Dump Axis shown without the expert name"
+ui syscommand "$MAIN" 16 || bad "About item"
+if ui wait "Lumivane About" 20000; then
+    ui close "Lumivane About" || bad "close the About box"
+    ui gone "Lumivane About" 20000 || bad "About box stayed"
+else
+    bad "no About box"
+fi
+ui close "$MAIN" || bad "close the plain program"
+wait_program_exit "$PLAIN_PID" 30 || bad "plain program exit"
+
 if [ "$failures" -ne 0 ]; then
     echo "calls seen by the library:" >&2
     tail -n 60 "$VEXITRA_SIM_LOG" >&2
