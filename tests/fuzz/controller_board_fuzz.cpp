@@ -62,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vexitra::TouchParam param = fill<vexitra::TouchParam>(in);
     if (in.ConsumeBool()) param.ValidMarker = vexitra::kTouchParamValidMarker;
     testsupport::FakeDialogHost host;
-    // A window's client size and its mouse positions are 16-bit values.
-    host.setClientSize({in.ConsumeIntegralInRange(0, 32767), in.ConsumeIntegralInRange(0, 32767)});
+    // Mouse positions are 16-bit values; boards up to an 8K display (larger
+    // ones only draw more grid lines, and slow the run down).
+    host.setClientSize({in.ConsumeIntegralInRange(0, 8192), in.ConsumeIntegralInRange(0, 8192)});
     CDrawBoardDlg board(in.ConsumeBool() ? &param : nullptr);
     static const int kModes[] = {CDrawBoardDlg::kModeCalibration, CDrawBoardDlg::kModeDrawing,
                                  CDrawBoardDlg::kModeTouchArea};
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: board.OnLButtonDown(x, y, platform::kMkLButton); break;
         case 1: board.OnMouseMove(x, y, in.ConsumeBool() ? platform::kMkLButton : 0); break;
         case 2: board.OnLButtonUp(x, y, 0); break;
-        case 3: board.OnSize(x, y); break;
+        case 3: board.OnSize(x & 8191, y & 8191); break;
         case 4: host.click(board, in.PickValueInArray(kButtons)); break;
         }
     }
