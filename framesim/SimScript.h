@@ -27,7 +27,8 @@
 // firmware acknowledgement, ack=N sends only the first N of each transfer;
 // newver the version it reports after a firmware transfer. levels fixes the
 // level bytes of the first cells of each axis in every dump (0 .. 255, at
-// most the axis's cell count); the other cells keep the simulated signal.
+// most the axis's cell count); the other cells keep the simulated signal. A
+// later levels line for the same frame replaces both axes.
 // A bad line (unknown directive or key, missing or malformed value, unknown
 // frame) is reported with its line number and skipped; parsing never fails.
 
