@@ -82,7 +82,7 @@ for name in "${names[@]}"; do
     cov=$(grep -o 'cov: [0-9]*' "$work/log" | tail -n1)
     if [ $rc -ne 0 ]; then
         echo "fuzz: $name FAILED (exit $rc); log and input in $work" >&2
-        grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$work/log" | head -n 20 >&2
+        grep -E 'ERROR|runtime error|fuzz check failed|SUMMARY|Test unit written' "$work/log" | head -n 20 >&2
         failed+=("$name")
     else
         echo "fuzz: $name ok: ${execs:-?} runs in ${run_seconds}s, ${cov:-cov: ?}"
