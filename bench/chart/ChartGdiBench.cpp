@@ -205,7 +205,10 @@ double cpuSeconds() {
     FILETIME created, exited, kernel, user;
     if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
     auto seconds = [](const FILETIME& t) {
-        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+        // Through a signed value: a 32-bit build converts unsigned 64-bit
+        // integers with an x87 add, signed ones with a single exact load.
+        const auto ticks = (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+        return static_cast<long long>(ticks) / 1e7;
     };
     return seconds(kernel) + seconds(user);
 }
