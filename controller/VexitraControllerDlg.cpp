@@ -53,11 +53,7 @@ const char* yesNo(int v) { return v != 0 ? "Y" : "N"; }
 }  // namespace
 
 CVexitraControllerDlg::CVexitraControllerDlg() : platform::Dialog(IDD_VEXITRACONTROLLER_DIALOG) {
-    m_LibraryLoader = []() -> std::unique_ptr<vexitra::DeviceLibrary> {
-        auto library = std::make_unique<vexitra::DeviceLibrary>();
-        if (!library->load(boundEntryPointNames())) return nullptr;
-        return library;
-    };
+    m_LibraryLoader = [] { return vexitra::DeviceLibrary::open(boundEntryPointNames()); };
 }
 
 CVexitraControllerDlg::~CVexitraControllerDlg() = default;

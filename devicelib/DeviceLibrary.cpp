@@ -53,6 +53,12 @@ std::string DeviceLibrary::fileName() { return platform::SharedLibrary::fileName
 
 bool DeviceLibrary::load() { return load(allEntryPointNames()); }
 
+std::unique_ptr<DeviceLibrary> DeviceLibrary::open(const std::vector<std::string>& names) {
+    auto library = std::make_unique<DeviceLibrary>();
+    if (!library->load(names)) return nullptr;
+    return library;
+}
+
 bool DeviceLibrary::load(const std::vector<std::string>& names) {
     release();
     auto library = std::make_unique<platform::SharedLibrary>();

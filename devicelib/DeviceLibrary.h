@@ -36,6 +36,9 @@ public:
     bool load();
     // Same, but binds only the named entry points, in the given order.
     bool load(const std::vector<std::string>& names);
+    // A library loaded with load(names), or null when the file cannot be
+    // loaded: what each dialog program does at start-up.
+    static std::unique_ptr<DeviceLibrary> open(const std::vector<std::string>& names);
     void release();
     bool isLoaded() const { return loaded_; }
 

@@ -42,11 +42,7 @@ std::string formatInt(const char* format, int value) {
 CFlashwellDlg::CFlashwellDlg()
     : platform::Dialog(IDD_FLASHWELL_DIALOG),
       m_pImage(std::make_unique<std::uint8_t[]>(firmware::kImageCapacity)) {
-    m_LibraryLoader = []() -> std::unique_ptr<vexitra::DeviceLibrary> {
-        auto library = std::make_unique<vexitra::DeviceLibrary>();
-        if (!library->load(boundEntryPointNames())) return nullptr;
-        return library;
-    };
+    m_LibraryLoader = [] { return vexitra::DeviceLibrary::open(boundEntryPointNames()); };
 }
 
 CFlashwellDlg::~CFlashwellDlg() = default;

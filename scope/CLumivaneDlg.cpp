@@ -107,11 +107,7 @@ platform::Rect placed(int x, int y, int width, int height) {
 }  // namespace
 
 CLumivaneDlg::CLumivaneDlg() : platform::Dialog(IDD_LUMIVANE_DIALOG) {
-    m_LibraryLoader = []() -> std::unique_ptr<vexitra::DeviceLibrary> {
-        auto library = std::make_unique<vexitra::DeviceLibrary>();
-        if (!library->load(boundEntryPointNames())) return nullptr;
-        return library;
-    };
+    m_LibraryLoader = [] { return vexitra::DeviceLibrary::open(boundEntryPointNames()); };
 }
 
 CLumivaneDlg::~CLumivaneDlg() = default;
