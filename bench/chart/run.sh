@@ -8,52 +8,10 @@
 set -eu
 BUILD=$(cd "${1:?usage: run.sh <build dir> [seconds per style]}" && pwd)
 SECONDS_EACH=${2:-3}
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 GOAL=120
 
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-if "$ROOT/scripts/can-run-32bit"; then
-    WIN_BIN=$BUILD/win/bin
-    export WINEARCH=win32
-    export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix32}
-else
-    WIN_BIN=$BUILD/win64/bin
-    export WINEARCH=win64
-    export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix64}
-    bash "$ROOT/scripts/wine-shim" "$BUILD/wine-shim"
-    export PATH="$BUILD/wine-shim:$PATH"
-    echo "note: this machine cannot execute 32-bit code; measuring the 64-bit build"
-fi
-if [ ! -f "$WIN_BIN/chart_gdi_bench.exe" ]; then
-    echo "run.sh: $WIN_BIN/chart_gdi_bench.exe is missing (build target chart_gdi_bench)" >&2
-    exit 1
-fi
-
-WORK=$(mktemp -d)
-XVFB_PID=
-cleanup() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-for n in $(seq 121 160); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        export DISPLAY=":$n"
-        break
-    fi
-done
-for _ in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break
-    sleep 0.1
-done
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "preparing the Wine prefix (once) ..."
-    timeout 300 wine wineboot.exe -i >"$WORK/wineboot.log" 2>&1 || true
-    wineserver -w 2>/dev/null || true
-fi
+. "$(dirname "$0")/../lib_wine.sh"
+wine_bench_setup "$BUILD" chart_gdi_bench.exe 121
 
 timeout 120 wine "$WIN_BIN/chart_gdi_bench.exe" "$SECONDS_EACH" | tr -d '\r' | tee "$WORK/gdi.txt"
 worst=$(awk '/repaints\/s/ && !/off-screen/ { for (i = 1; i < NF; ++i) if ($(i+1) == "repaints/s") { v = $i; break }
