@@ -29,6 +29,9 @@ public:
 
     std::uint32_t ticket() const;
     void waitPast(std::uint32_t ticket);
+    // The same, but gives up after about timeoutMs milliseconds. True when
+    // the bell rang past the ticket, false when the time ran out first.
+    bool waitPastFor(std::uint32_t ticket, std::uint32_t timeoutMs);
     // Wakes every thread in waitPast().
     void ring();
 

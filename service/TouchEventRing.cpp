@@ -58,7 +58,7 @@ bool TouchEventRing::pop(TouchEvent& out) {
     return true;
 }
 
-void TouchEventRing::waitForEvent() {
+void TouchEventRing::waitForEvent(std::uint32_t timeoutMs) {
     if (!empty()) return;
     // The ticket is taken before the sleep is announced, so a ring that
     // comes any time after the announcement is past the ticket and the wait
@@ -67,8 +67,12 @@ void TouchEventRing::waitForEvent() {
     readerSleeping_.store(true, std::memory_order_seq_cst);
     if (!wakeRequested_.exchange(false, std::memory_order_seq_cst) &&
         consumerIndex_.load(std::memory_order_relaxed) ==
-            producerIndex_.load(std::memory_order_seq_cst))
-        doorbell_.waitPast(ticket);
+            producerIndex_.load(std::memory_order_seq_cst)) {
+        if (timeoutMs == kWaitForever)
+            doorbell_.waitPast(ticket);
+        else
+            doorbell_.waitPastFor(ticket, timeoutMs);
+    }
     readerSleeping_.store(false, std::memory_order_relaxed);
 }
 

@@ -50,9 +50,11 @@ public:
     bool pop(TouchEvent& out);
 
     // Reader side: returns at once when an event is waiting; otherwise blocks
-    // until push() publishes one or wake() is called. May return with the
-    // ring still empty (after wake()), so callers check again.
-    void waitForEvent();
+    // until push() publishes one, wake() is called or timeoutMs milliseconds
+    // have passed (kWaitForever: no limit). May return with the ring still
+    // empty, so callers check again.
+    static constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
+    void waitForEvent(std::uint32_t timeoutMs = kWaitForever);
     // Any thread: ends a waitForEvent() that is blocked now or starts next.
     void wake();
 

@@ -1,5 +1,6 @@
 #include "service/TouchService.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,10 +8,15 @@
 
 namespace vexitra {
 
-TouchService::TouchService(DeviceLibrary& library, PublisherFactory makePublisher, TimeSource now)
-    : library_(library), makePublisher_(std::move(makePublisher)), now_(std::move(now)) {
+TouchService::TouchService(DeviceLibrary& library, PublisherFactory makePublisher, TimeSource now,
+                           MillisecondClock clockMs)
+    : library_(library),
+      makePublisher_(std::move(makePublisher)),
+      now_(std::move(now)),
+      clockMs_(std::move(clockMs)) {
     if (!makePublisher_) makePublisher_ = &TUIO::TuioPublisher::create;
     if (!now_) now_ = &TUIO::TouchTime::now;
+    if (!clockMs_) clockMs_ = &platform::tickCountMs;
 }
 
 void TouchService::enumerateEndpoints() {
@@ -45,6 +51,8 @@ void TouchService::startPublishers() {
     for (auto& entry : *table_) {
         TuioEndpoint& endpoint = entry.second;
         endpoint.attachPublisher(makePublisher_(endpoint.host, endpoint.port));
+        // Creation has just told the clients that nothing is alive.
+        endpoint.idleKeepAliveDueMs = clockMs_() + kIdleKeepAliveMs;
         std::printf("tuio_server start %s %d\n", endpoint.host.c_str(), endpoint.port);
         std::fflush(stdout);
     }
@@ -96,7 +104,34 @@ void TouchService::dispatchTouchEvent(const TouchEvent& event) {
     if (event.commitFrame != 0) {
         publisher->stopUntouchedCursors();
         publisher->commitFrame();
+        endpoint->idleKeepAliveDueMs = clockMs_() + kIdleKeepAliveMs;
     }
+}
+
+// TUIO runs over UDP without acknowledgements; clients stay right because
+// servers repeat "alive". Committed frames carry that while touches come, so
+// only quiet publishers need these; their deadlines are what the main loop
+// sleeps towards when no event is waiting.
+std::uint32_t TouchService::sendDueIdleKeepAlives() {
+    if (!table_ || table_->empty()) return TouchEventRing::kWaitForever;
+    // One entry per TUIO port: looking at them all on every pass is cheaper
+    // than keeping their deadlines in order.
+    const std::uint64_t now = clockMs_();
+    std::uint64_t next = UINT64_MAX;
+    for (auto& entry : *table_) {
+        TuioEndpoint& endpoint = entry.second;
+        TUIO::TuioPublisher* publisher = endpoint.publisher();
+        if (publisher == nullptr) continue;
+        if (now >= endpoint.idleKeepAliveDueMs) {
+            publisher->sendIdleKeepAlives();
+            // Paced from now, not from the missed deadline: a loop held up
+            // for seconds sends one round, not one per second missed.
+            endpoint.idleKeepAliveDueMs = now + kIdleKeepAliveMs;
+        }
+        next = std::min(next, endpoint.idleKeepAliveDueMs);
+    }
+    if (next == UINT64_MAX) return TouchEventRing::kWaitForever;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, kIdleKeepAliveMs));
 }
 
 bool TouchService::pollOnce() {
@@ -117,12 +152,14 @@ void TouchService::runMainLoopUntil(const std::atomic<bool>& stop) {
     while (!stop.load(std::memory_order_acquire)) {
         if (pollOnce()) {
             if (ring_.droppedCount() != reportedDrops_) reportDrops(false);
+            // One busy frame must not starve the keep-alives of the others.
+            sendDueIdleKeepAlives();
             continue;
         }
         // Caught up (or nothing to serve): a burst that overran the ring is
         // over by now, so its whole count is told before the loop sleeps.
         reportDrops(true);
-        ring_.waitForEvent();
+        ring_.waitForEvent(sendDueIdleKeepAlives());
     }
     reportDrops(true);
 }

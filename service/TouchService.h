@@ -29,11 +29,17 @@ public:
     using PublisherFactory =
         std::function<std::unique_ptr<TUIO::TuioPublisher>(const std::string& host, int port)>;
     using TimeSource = std::function<TUIO::TouchTime()>;
+    // Milliseconds on a steady count; paces the keep-alives of quiet spells.
+    using MillisecondClock = std::function<std::uint64_t()>;
+
+    // A publisher on which no frame was committed for this long sends its
+    // keep-alives, and again each time this much more has passed.
+    static constexpr std::uint64_t kIdleKeepAliveMs = 1000;
 
     // The library must outlive the service. Defaults: real UDP publishers and
-    // the system's time.
+    // the system's time for both clocks.
     explicit TouchService(DeviceLibrary& library, PublisherFactory makePublisher = {},
-                          TimeSource now = {});
+                          TimeSource now = {}, MillisecondClock clockMs = {});
     TouchService(const TouchService&) = delete;
     TouchService& operator=(const TouchService&) = delete;
 
@@ -50,9 +56,16 @@ public:
     // Main thread: one pass of the main loop; dispatches at most one event.
     // True when an event was dispatched.
     bool pollOnce();
+    // Main thread: has each publisher that committed no frame for
+    // kIdleKeepAliveMs send its keep-alives. Answers the milliseconds until
+    // the next ones are due, TouchEventRing::kWaitForever when there is no
+    // publisher.
+    std::uint32_t sendDueIdleKeepAlives();
+
     // Main thread: dispatches events one per pass in ring order for good.
-    // With the ring empty it sleeps until the callback queues an event, so
-    // an idle service costs no processor time.
+    // With the ring empty it sleeps until the callback queues an event or
+    // the next keep-alives are due, so an idle service costs next to no
+    // processor time.
     [[noreturn]] void runMainLoop();
     // The same loop with a way out, for tests and benchmarks: returns once
     // stop is set and the loop has been woken (wakeMainLoop()).
@@ -77,6 +90,7 @@ private:
     DeviceLibrary& library_;
     PublisherFactory makePublisher_;
     TimeSource now_;
+    MillisecondClock clockMs_;
     TouchEventRing ring_;
     std::mutex writerLock_;
     std::unique_ptr<EndpointTable> table_;

@@ -24,6 +24,9 @@ public:
 
     const std::string host;
     const int port;
+    // Main thread only: when this endpoint's publisher, quiet since its last
+    // frame, sends its next keep-alives (milliseconds of the service's clock).
+    std::uint64_t idleKeepAliveDueMs = 0;
 
     // Null until the publisher is attached.
     TUIO::TuioPublisher* publisher() const { return publisher_.load(std::memory_order_acquire); }

@@ -1,5 +1,6 @@
 #include "platform/Doorbell.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -22,6 +23,12 @@ std::uint32_t Doorbell::ticket() const {
 void Doorbell::waitPast(std::uint32_t ticket) {
     std::unique_lock<std::mutex> hold(state_->lock);
     state_->rung.wait(hold, [&] { return state_->rings != ticket; });
+}
+
+bool Doorbell::waitPastFor(std::uint32_t ticket, std::uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> hold(state_->lock);
+    return state_->rung.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return state_->rings != ticket; });
 }
 
 void Doorbell::ring() {

@@ -30,6 +30,19 @@ void Doorbell::waitPast(std::uint32_t ticket) {
     ReleaseSRWLockExclusive(&state_->lock);
 }
 
+bool Doorbell::waitPastFor(std::uint32_t ticket, std::uint32_t timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    AcquireSRWLockExclusive(&state_->lock);
+    while (state_->rings == ticket) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) break;
+        SleepConditionVariableSRW(&state_->rung, &state_->lock, static_cast<DWORD>(deadline - now), 0);
+    }
+    const bool rang = state_->rings != ticket;
+    ReleaseSRWLockExclusive(&state_->lock);
+    return rang;
+}
+
 void Doorbell::ring() {
     AcquireSRWLockExclusive(&state_->lock);
     ++state_->rings;

@@ -110,13 +110,22 @@ void TuioPublisher::commitFrame() {
         sendFrameBundles();
     } else if (cursorKeepAliveMark_ < frameTime_.seconds) {
         cursorKeepAliveMark_ = frameTime_.seconds;
-        sendCursorKeepAlive();
+        sendCursorKeepAlive(frameNumber_);
     }
     changed_ = false;
     if (objectKeepAliveMark_ < frameTime_.seconds) {
         objectKeepAliveMark_ = frameTime_.seconds;
         sendEmptyProfile(kObjectProfile);
     }
+}
+
+// Keep-alives otherwise ride on committed frames, which come only with
+// touches. Without these, a client that lost the datagram of the last touch
+// up would keep that cursor pressed until somebody touched the frame again,
+// and a client started meanwhile would learn nothing.
+void TuioPublisher::sendIdleKeepAlives() {
+    sendCursorKeepAlive(-1);
+    sendEmptyProfile(kObjectProfile);
 }
 
 // Some 270 live cursors fill a datagram with their "alive" list alone. TUIO
@@ -140,7 +149,12 @@ void TuioPublisher::startCursorBundle(osc::OutboundPacketStream& stream, std::si
 }
 
 void TuioPublisher::finishAndSend(osc::OutboundPacketStream& stream, const char* profile) {
-    stream << osc::BeginMessage(profile) << "fseq" << static_cast<osc::int32>(frameNumber_)
+    finishAndSend(stream, profile, frameNumber_);
+}
+
+void TuioPublisher::finishAndSend(osc::OutboundPacketStream& stream, const char* profile,
+                                  std::int32_t frameNumber) {
+    stream << osc::BeginMessage(profile) << "fseq" << static_cast<osc::int32>(frameNumber)
            << osc::EndMessage << osc::EndBundle;
     if (sink_) sink_->send(stream.Data(), stream.Size());
 }
@@ -170,11 +184,11 @@ void TuioPublisher::sendFrameBundles() {
     }
 }
 
-void TuioPublisher::sendCursorKeepAlive() {
+void TuioPublisher::sendCursorKeepAlive(std::int32_t frameNumber) {
     osc::OutboundPacketStream stream(packet_.data(), packet_.size());
     try {
         startCursorBundle(stream, aliveCountFor(cursors_.size()));
-        finishAndSend(stream, kCursorProfile);
+        finishAndSend(stream, kCursorProfile, frameNumber);
     } catch (const std::exception&) {
         ++droppedBundles_;
     }

@@ -59,6 +59,11 @@ public:
     void stopUntouchedCursors();
     // Sends the frame, or the keep-alives when nothing changed. Never throws.
     void commitFrame();
+    // For a quiet spell without frames: the cursor "alive" with the current
+    // list under "fseq" -1, which TUIO clients take as a redundant bundle
+    // outside the frame count, then the object keep-alive. Frame number,
+    // frame time and keep-alive marks stay as they are. Never throws.
+    void sendIdleKeepAlives();
     std::int32_t nextSessionId() { return sessionCounter_++; }
 
     // First cursor with that id, in list order; null when there is none.
@@ -79,8 +84,10 @@ public:
 private:
     void startCursorBundle(osc::OutboundPacketStream& stream, std::size_t aliveCount);
     void finishAndSend(osc::OutboundPacketStream& stream, const char* profile);
+    void finishAndSend(osc::OutboundPacketStream& stream, const char* profile,
+                       std::int32_t frameNumber);
     void sendFrameBundles();
-    void sendCursorKeepAlive();
+    void sendCursorKeepAlive(std::int32_t frameNumber);
     void sendEmptyProfile(const char* profile);
     std::size_t aliveCountFor(std::size_t cursors);
 

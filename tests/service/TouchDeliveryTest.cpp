@@ -395,6 +395,71 @@ TEST_F(TouchDeliveryTest, TuioClientSeesTapsHeldFingersDragsAndHands) {
     }
 }
 
+// A real UDP sink that loses the next cursor datagram when told to, as a
+// busy network does.
+class LossyUdpSink : public TUIO::DatagramSink {
+public:
+    LossyUdpSink(std::unique_ptr<TUIO::DatagramSink> real, std::atomic<int>& toLose, std::atomic<int>& lost)
+        : real_(std::move(real)), toLose_(toLose), lost_(lost) {}
+    void send(const char* data, std::size_t size) override {
+        const std::string bytes(data, size);
+        if (bytes.find("/tuio/2Dcur") != std::string::npos && toLose_.load() > 0) {
+            toLose_.fetch_sub(1);
+            lost_.fetch_add(1);
+            return;
+        }
+        real_->send(data, size);
+    }
+
+private:
+    std::unique_ptr<TUIO::DatagramSink> real_;
+    std::atomic<int>& toLose_;
+    std::atomic<int>& lost_;
+};
+
+// The datagram of the last touch up is lost and nobody touches the frame
+// again: the keep-alives of the quiet service still take the cursor away
+// from the client, a second and a bit later, instead of leaving it pressed.
+TEST_F(TouchDeliveryTest, ClientDropsALiftedTouchWhoseDatagramWasLost) {
+    LoopbackReceiver receiver;
+    const int port = receiver.port();
+    fakeLibrary().frames = {tuioFrame(1, static_cast<std::uint16_t>(port), "127.0.0.1")};
+    std::atomic<int> toLose{0};
+    std::atomic<int> lost{0};
+    TouchService service(library, [&](const std::string& host, int p) {
+        return std::make_unique<TUIO::TuioPublisher>(
+            host, p, std::make_unique<LossyUdpSink>(TUIO::openUdpSink(host, p), toLose, lost),
+            TUIO::TouchTime::now());
+    });
+    start(service);
+    MainLoopThread loop(service);
+    TuioClientModel client;
+    auto receiveUntil = [&](auto done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            const Datagram d = receiver.receive();
+            if (!d.empty()) client.feed(reinterpret_cast<const char*>(d.data()), d.size());
+        }
+        return done();
+    };
+
+    service.onTuioTouch(TouchEvent{port, 5, 2, 0.4f, 0.6f, 1, 1});
+    ASSERT_TRUE(receiveUntil([&] { return client.live.size() == 1; }, std::chrono::seconds(5)));
+
+    toLose.store(1);
+    service.onTuioTouch(TouchEvent{port, 5, 1, 0.4f, 0.6f, 1, 1});
+    const auto lifted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(receiveUntil([&] { return lost.load() == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(client.live.size(), 1u) << "the up's datagram got through after all";
+
+    EXPECT_TRUE(receiveUntil([&] { return client.live.empty(); }, std::chrono::seconds(5)))
+        << "the cursor stays pressed";
+    const auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - lifted);
+    EXPECT_LT(gone.count(), 1800) << "cursor gone only after " << gone.count() << " ms";
+    EXPECT_EQ(client.lateBundles, 0);
+}
+
 // Events beyond what the ring holds are lost, but never silently: the main
 // loop tells the count on the console once it has caught up.
 TEST_F(TouchDeliveryTest, OverrunIsToldOnTheConsole) {

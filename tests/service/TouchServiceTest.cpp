@@ -36,13 +36,15 @@ protected:
     // Publishers are created at an uptime of 6000 s, which puts their first
     // frame time and keep-alive marks at 6 s; frames in second 6 send no keep-alives.
     std::uint64_t nowMs = 6010;
+    // The steady clock that paces the keep-alives of quiet spells.
+    std::uint64_t clockMs = 50000;
     vexitra::TouchService service{
         library,
         [this](const std::string& host, int port) {
             created.push_back({host, port});
             return servicetest::capturingPublisher(capture, 6000000, host, port);
         },
-        [this] { return TUIO::TouchTime::fromMilliseconds(nowMs); }};
+        [this] { return TUIO::TouchTime::fromMilliseconds(nowMs); }, [this] { return clockMs; }};
 
     // Enumerates and starts the publishers; answers the console output.
     std::string start() {
@@ -185,6 +187,70 @@ TEST_F(TouchServiceTest, DropsOnlyEventsWithBothTouchIdAndTypeZero) {
         EXPECT_EQ(publisher.frameNumber(), c.frameNumber);
     }
     EXPECT_EQ(publisher.cursorCount(), 1u);
+}
+
+// A client that lost the datagram of the last touch up, or that started while
+// nobody touched the frame, learns the live cursors from the keep-alives that
+// a quiet publisher repeats once a second; they stop as soon as frames come.
+TEST_F(TouchServiceTest, QuietPublisherRepeatsAliveOncePerSecondUntilFramesResume) {
+    fakeLibrary().frames = {tuioFrame(1, 3333, "127.0.0.1")};
+    start();
+    const std::string idleCursor = "/tuio/2Dcur fseq -1";
+    struct Step {
+        const char* what;
+        std::uint64_t clock;
+        std::vector<TouchEvent> events;  // each committed in a frame of its own
+        std::vector<std::string> sent;
+        std::uint32_t nextDueIn;
+    };
+    const Step steps[] = {
+        {"started, nothing touched yet", 50999, {}, {}, 1},
+        {"a second after creation", 51000, {},
+         {"/tuio/2Dcur alive | " + idleCursor, "/tuio/2Dobj alive | /tuio/2Dobj fseq -1"}, 1000},
+        {"a finger comes down", 51500, {event(3333, 7, 2, 0.25f, 0.5f, 1, 1)},
+         {"/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.25 0.5 0 0 0 | /tuio/2Dcur fseq 0"}, 1000},
+        {"the frame's commit put the deadline off", 52000, {}, {}, 500},
+        {"held a second without frames", 52500, {},
+         {"/tuio/2Dcur alive 1 | " + idleCursor, "/tuio/2Dobj alive | /tuio/2Dobj fseq 0"}, 1000},
+        {"lifted", 52600, {event(3333, 7, 1, 0.25f, 0.5f, 1, 1)},
+         {"/tuio/2Dcur alive | /tuio/2Dcur fseq 1"}, 1000},
+        {"not yet a second after the lift", 53599, {}, {}, 1},
+        {"a second after the lift", 53600, {},
+         {"/tuio/2Dcur alive | " + idleCursor, "/tuio/2Dobj alive | /tuio/2Dobj fseq 1"}, 1000},
+        {"and the next second", 54600, {},
+         {"/tuio/2Dcur alive | " + idleCursor, "/tuio/2Dobj alive | /tuio/2Dobj fseq 1"}, 1000},
+        // A loop held up for seconds sends one round, not one per missed second.
+        {"after a stall of three seconds", 57650, {},
+         {"/tuio/2Dcur alive | " + idleCursor, "/tuio/2Dobj alive | /tuio/2Dobj fseq 1"}, 1000},
+        {"touches resume: the frame number goes on from the frames", 58000,
+         {event(3333, 8, 2, 0.75f, 0.5f, 1, 1)},
+         {"/tuio/2Dcur alive 2 | /tuio/2Dcur set 2 0.75 0.5 0 0 0 | /tuio/2Dcur fseq 2"}, 1000},
+        // Frames that change nothing (type 7 only opens and commits) still
+        // count as frames: the client hears from them.
+        {"frames keep coming", 58900, {event(3333, 8, 7, 0.75f, 0.5f, 1, 1)}, {}, 1000},
+        {"no idle keep-alive while they do", 59850, {event(3333, 8, 7, 0.75f, 0.5f, 1, 1)}, {},
+         1000},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        capture->datagrams.clear();
+        clockMs = step.clock;
+        for (const auto& e : step.events) {
+            nowMs += 10;
+            deliver(e);
+        }
+        EXPECT_EQ(service.sendDueIdleKeepAlives(), step.nextDueIn);
+        EXPECT_EQ(describeAll(capture->datagrams), step.sent);
+    }
+}
+
+TEST_F(TouchServiceTest, KeepAlivesNeedAPublisher) {
+    EXPECT_EQ(service.sendDueIdleKeepAlives(), vexitra::TouchEventRing::kWaitForever);
+    fakeLibrary().frames = {tuioFrame(0, 3333, "127.0.0.1")};  // TUIO off
+    start();
+    clockMs += 5000;
+    EXPECT_EQ(service.sendDueIdleKeepAlives(), vexitra::TouchEventRing::kWaitForever);
+    EXPECT_TRUE(capture->datagrams.empty());
 }
 
 TEST_F(TouchServiceTest, ConcurrentCallbacksAreSerialisedIntoTheRing) {
