@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             publishers.push_back(publisher.get());
             return publisher;
         },
-        [&] { return TUIO::TouchTime::fromMilliseconds(nowMs); });
+        [&] { return TUIO::TouchTime::fromMilliseconds(nowMs); }, [&] { return nowMs; });
     service.enumerateEndpoints();
     service.startPublishers();
 
@@ -138,7 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 5:
+            // Time passes without touches: the quiet publishers' keep-alives.
             nowMs += in.ConsumeIntegral<std::uint16_t>();
+            service.sendDueIdleKeepAlives();
             break;
         case 6:
             mouse.onMouseEvent(in.ConsumeIntegral<std::int32_t>() % 5, in.ConsumeIntegral<std::int32_t>(),
