@@ -110,3 +110,23 @@ if alive.get(5) != [] or sets.get(5):
 sys.exit(0 if ok else 1)
 PY
 }
+
+# After the last frame nobody touches the frame: the service keeps telling
+# the TUIO peer that nothing is alive, a cursor bundle under "fseq" -1 once a
+# second, so a peer that lost the last touch up still drops its cursor.
+idle_keepalives_after_last_frame() {
+    tr -d '\r' <"$TEST_TMP/osc.log" | awk -v last="$LAST_FSEQ" '
+        /\/tuio\/2Dcur .*"alive"/ { alive = $0 }
+        /\/tuio\/2Dcur .*"fseq"/ {
+            if ($NF == last) { seen = 1; n = 0 }
+            else if (seen && $NF == -1 && alive ~ /"alive"$/) n++
+        }
+        END { print n + 0 }'
+}
+check_idle_keepalives() {
+    local deadline=$((SECONDS + 15))
+    while [ "$(idle_keepalives_after_last_frame)" -lt 2 ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "no empty alive under fseq -1 once a second after the last frame"
+        sleep 0.2
+    done
+}

@@ -25,6 +25,7 @@ wait_for "$TEST_TMP/osc.log" "/tuio/2Dcur .*fseq.* $LAST_FSEQ\$" 10 || fail "the
 has_line "$TEST_TMP/service.log" "LoadDLL():: Load VexitraLib.so." || fail "load line"
 has_line "$TEST_TMP/service.log" "[Service] link_Device_count = 1 " || fail "device count line"
 check_touch_bundles
+check_idle_keepalives
 
 # A second instance leaves at once with exit code 1 and says nothing.
 VEXITRA_SIM="$TEST_TMP/sim.txt" VEXITRA_SIM_HOME="$TEST_TMP" timeout 10 "$SERVICE" >"$TEST_TMP/second.log" 2>&1

@@ -26,6 +26,7 @@ wait_for "$TEST_TMP/osc.log" "/tuio/2Dcur .*fseq.* $LAST_FSEQ\$" 20 || fail "the
 has_line "$TEST_TMP/service.log" "LoadDLL():: Load VexitraLib.dll." || fail "load line"
 has_line "$TEST_TMP/service.log" "[Service] link_Device_count = 1 " || fail "device count line"
 check_touch_bundles
+check_idle_keepalives
 
 # The named mutex keeps a second instance out: exit code 1, no output.
 timeout 60 wine VexitraService.exe >"$TEST_TMP/second.log" 2>/dev/null
