@@ -192,4 +192,27 @@ TEST(TouchEventRing, WakeEndsAWaitOnAnEmptyRingEvenWhenItComesFirst) {
     EXPECT_TRUE(ring.empty());
 }
 
+// The main loop sleeps towards its next keep-alive: a timed wait ends when
+// the time is up with nothing queued, and at once when an event comes first,
+// however long the limit.
+TEST(TouchEventRing, TimedWaitEndsAtItsLimitOrWithTheFirstEvent) {
+    TouchEventRing ring;
+    const auto start = std::chrono::steady_clock::now();
+    ring.waitForEvent(30);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+    EXPECT_TRUE(ring.empty());
+
+    std::atomic<bool> returned{false};
+    std::thread reader([&] {
+        ring.waitForEvent(60 * 60 * 1000);
+        returned.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(returned.load());
+    ring.push(withId(1));
+    reader.join();  // hangs for an hour (the test times out) if the push did not wake it
+    EXPECT_TRUE(returned.load());
+    EXPECT_FALSE(ring.empty());
+}
+
 }  // namespace
