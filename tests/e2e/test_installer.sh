@@ -1,0 +1,266 @@
+#!/bin/bash
+# The Windows installer. scripts/package makes it; the 32-bit product is
+# checked as a file (PE32, the 32-bit programs in its payload, its version);
+# the twin this machine can run goes through a whole life in a Wine prefix of
+# its own: an earlier version installed silently, an operator's files written
+# beside the programs, the current version installed over it with the demo
+# frame (files, menu entries, logon task, Uninstall entry, file properties;
+# the installed controller lists the demo frame), a silent uninstall that
+# leaves only the operator's files, a frame maker's library that neither the
+# demo nor the uninstaller touches, and /REMOVEDATA.
+
+. "$SOURCE_DIR/tests/e2e/lib_ui.sh"
+
+command -v makensis > /dev/null || { echo "SKIP: makensis missing (scripts/setup installs nsis)"; exit 77; }
+BUILD=$(cd "$NATIVE_BIN/../.." && pwd)
+[ -f "$WIN_BIN/uidriver.exe" ] || { echo "SKIP: $WIN_BIN/uidriver.exe not built"; exit 77; }
+ui_require_wine
+
+failures=0
+bad() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# --- Packaging ---------------------------------------------------------------
+
+VEXITRA_BUILD_DIR=$BUILD bash "$SOURCE_DIR/scripts/package" || { echo "FAIL: scripts/package" >&2; exit 1; }
+VERSION=$(tr -d '[:space:]' < "$BUILD/win/version.txt")
+expect_eq "$VERSION" "$(sed -n 's/^project(Vexitra VERSION \([0-9.]*\) .*/\1/p' "$SOURCE_DIR/CMakeLists.txt")" \
+    "version in the build and in CMakeLists.txt" || bad "version.txt"
+PRODUCT="$BUILD/package/Vexitra-Setup-$VERSION.exe"
+if [ "$WIN_BIN" = "$BUILD/win/bin" ]; then
+    ARCH=x86 RUNNABLE=$PRODUCT
+else
+    ARCH=x64 RUNNABLE="$BUILD/package/Vexitra-Setup-$VERSION-x64.exe"
+fi
+[ -f "$RUNNABLE" ] || { echo "FAIL: $RUNNABLE was not made" >&2; exit 1; }
+
+# Reads an NSIS installer made with solid LZMA: the images in its payload, each
+# as "<machine> <OriginalFilename>", and the installer's own version.
+cat > "$TEST_TMP/payload.py" << 'PY'
+import lzma, struct, sys
+
+def version_value(image, key):
+    k = key.encode('utf-16-le') + b'\0\0'
+    i = image.find(k)
+    if i < 0:
+        return '?'
+    j = i + len(k)
+    while image[j:j + 2] == b'\0\0':
+        j += 2
+    e = j
+    while image[e:e + 2] != b'\0\0':
+        e += 2
+    return image[j:e].decode('utf-16-le')
+
+data = open(sys.argv[1], 'rb').read()
+if sys.argv[2] == 'version':
+    print(version_value(data, 'ProductVersion'))
+    sys.exit(0)
+start = data.find(b'\xef\xbe\xad\xdeNullsoftInst') - 4
+if start < 0:
+    sys.exit('no NSIS header')
+body = data[start + 28:]
+props, dict_size = body[0], struct.unpack_from('<I', body, 1)[0]
+lc, lp, pb = props % 9, props // 9 % 5, props // 45
+out = lzma.LZMADecompressor(format=lzma.FORMAT_RAW, filters=[
+    {"id": lzma.FILTER_LZMA1, "dict_size": dict_size, "lc": lc, "lp": lp, "pb": pb}]).decompress(body[5:])
+off = 4 + struct.unpack_from('<I', out, 0)[0]
+while off + 4 <= len(out):
+    n = struct.unpack_from('<I', out, off)[0] & 0x7fffffff
+    chunk = out[off + 4:off + 4 + n]
+    off += 4 + n
+    if chunk[:2] == b'MZ':
+        pe = struct.unpack_from('<I', chunk, 0x3c)[0]
+        name = version_value(chunk, 'OriginalFilename')
+        if name != '?':
+            print('%04x %s %s' % (struct.unpack_from('<H', chunk, pe + 4)[0], name,
+                                  version_value(chunk, 'FileVersion')))
+PY
+
+SHIPPED="VexitraService.exe VexitraServiceStart.exe VexitraController.exe VexitraControllerX.exe Lumivane.exe LumivaneX.exe Flashwell.exe FlashwellX.exe fwpack.exe VexitraLib.dll"
+check_payload() {
+    local installer=$1 machine=$2 listing name expected=""
+    listing=$(python3 "$TEST_TMP/payload.py" "$installer" payload) || { bad "payload of $installer unreadable"; return; }
+    for name in $SHIPPED; do
+        expected+="$machine $name $VERSION"$'\n'
+    done
+    expect_eq "${expected%$'\n'}" "$listing" "payload of $(basename "$installer")" || bad "payload"
+}
+
+# The product: a 32-bit Windows program whatever this machine can run.
+file -b "$PRODUCT" | grep -q '^PE32 executable (GUI) Intel 80386.*Nullsoft Installer' ||
+    bad "$(basename "$PRODUCT") is not a 32-bit NSIS installer: $(file -b "$PRODUCT")"
+check_payload "$PRODUCT" 014c
+expect_eq "$VERSION" "$(python3 "$TEST_TMP/payload.py" "$PRODUCT" version)" "installer's own version" ||
+    bad "installer version"
+if [ "$ARCH" = x64 ]; then
+    file -b "$RUNNABLE" | grep -q '^PE32+ executable (GUI) x86-64' || bad "x64 twin: $(file -b "$RUNNABLE")"
+    check_payload "$RUNNABLE" 8664
+fi
+
+# An earlier version of the same programs, for the update.
+EARLIER=0.9.0
+VEXITRA_BUILD_DIR=$BUILD VEXITRA_PACKAGE_VERSION=$EARLIER VEXITRA_PACKAGE_DIR="$TEST_TMP/earlier" \
+    VEXITRA_PACKAGE_ARCHS=$ARCH bash "$SOURCE_DIR/scripts/package" || { echo "FAIL: earlier package" >&2; exit 1; }
+EARLIER_SETUP=$(ls "$TEST_TMP/earlier"/Vexitra-Setup-$EARLIER*.exe)
+
+# --- A fresh prefix ----------------------------------------------------------
+
+export WINEPREFIX="$TEST_TMP/prefix"
+unset VEXITRA_SIM VEXITRA_SIM_LOG
+end_prefix() {
+    ui_cleanup
+    wineserver -k > /dev/null 2>&1
+}
+trap end_prefix EXIT
+timeout 300 wine wineboot.exe -i > "$TEST_TMP/wineboot.log" 2>&1 || bad "wineboot"
+wineserver -w
+
+INST="$WINEPREFIX/drive_c/Program Files/Vexitra"
+WIN_INST='C:\Program Files\Vexitra'
+MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vexitra"
+TASK="$WINEPREFIX/drive_c/windows/system32/tasks/Vexitra Touch Service"
+KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vexitra'
+
+# Runs a Windows program of the prefix and waits until every process it
+# started has ended (the uninstaller works from a copy of itself in TEMP).
+run_and_settle() {
+    timeout 120 wine "$@" > /dev/null 2>&1
+    local rc=$?
+    timeout 60 wineserver -w
+    return $rc
+}
+reg_value() {
+    wine reg query "$KEY" /v "$1" 2> /dev/null | tr -d '\r' | awk -v v="$1" '$1 == v { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
+}
+installed_files() {
+    (cd "$INST" 2> /dev/null && ls | sort | tr '\n' ' ')
+}
+service_running() {
+    pgrep -f 'Program Files\\Vexitra\\VexitraService\.exe' > /dev/null
+}
+# The simulated frames keep their host configuration here, not in the
+# install folder.
+export VEXITRA_SIM_HOME="$TEST_TMP/simhome"
+mkdir -p "$VEXITRA_SIM_HOME"
+
+# --- Earlier version, then the operator's files ------------------------------
+
+run_and_settle "$EARLIER_SETUP" /S || bad "silent install of $EARLIER"
+expect_eq "$EARLIER" "$(reg_value DisplayVersion)" "DisplayVersion after the earlier install" || bad "earlier install"
+[ -e "$INST/VexitraLib.dll" ] && bad "the demo frame was installed without being asked for"
+
+printf '[Panel]\r\nX_CELL_SIZE=150\r\n' > "$INST/Lumivane.ini"
+printf 'Date\tX0\r\n' > "$INST/Panel_0.txt"
+OPERATOR_FILES="Lumivane.ini Panel_0.txt "
+ini_before=$(md5sum < "$INST/Lumivane.ini")
+
+# --- Current version over it, with the demo frame ----------------------------
+
+run_and_settle "$RUNNABLE" /S /DEMO || bad "silent install of $VERSION"
+expect_eq "Flashwell.exe FlashwellX.exe LICENSE.txt Lumivane.exe Lumivane.ini LumivaneX.exe Panel_0.txt README.txt Uninstall.exe VexitraController.exe VexitraControllerX.exe VexitraLib.dll VexitraService.exe VexitraServiceStart.exe VexitraServiceTask.xml fwpack.exe " \
+    "$(installed_files)" "install folder" || bad "installed files"
+expect_eq "$ini_before" "$(md5sum < "$INST/Lumivane.ini")" "Lumivane.ini after the update" || bad "update changed Lumivane.ini"
+for name in VexitraService.exe VexitraController.exe Lumivane.exe Flashwell.exe fwpack.exe VexitraLib.dll; do
+    cmp -s "$WIN_BIN/$name" "$INST/$name" || bad "$name is not the current build"
+done
+expect_eq "Flashwell.lnk Lumivane.lnk Vexitra Controller.lnk " "$(cd "$MENU" 2> /dev/null && ls | sort | tr '\n' ' ')" \
+    "Start menu entries" || bad "shortcuts"
+python3 - "$MENU/Vexitra Controller.lnk" << 'PY' || bad "the controller's shortcut does not point at VexitraController.exe"
+import sys
+link = open(sys.argv[1], 'rb').read().lower()
+target = b'vexitracontroller.exe'
+sys.exit(0 if target in link or target.decode().encode('utf-16-le') in link else 1)
+PY
+
+# Uninstall entry.
+expect_eq "Vexitra" "$(reg_value DisplayName)" "DisplayName" || bad "DisplayName"
+expect_eq "$VERSION" "$(reg_value DisplayVersion)" "DisplayVersion after the update" || bad "DisplayVersion"
+expect_eq "$WIN_INST" "$(reg_value InstallLocation)" "InstallLocation" || bad "InstallLocation"
+expect_eq "\"$WIN_INST\\Uninstall.exe\"" "$(reg_value UninstallString)" "UninstallString" || bad "UninstallString"
+expect_eq "\"$WIN_INST\\Uninstall.exe\" /S" "$(reg_value QuietUninstallString)" "QuietUninstallString" ||
+    bad "QuietUninstallString"
+
+# File properties carry the one version number.
+for name in VexitraService.exe VexitraController.exe LumivaneX.exe FlashwellX.exe fwpack.exe VexitraServiceStart.exe; do
+    expect_eq "$VERSION" "$(python3 "$TEST_TMP/payload.py" "$INST/$name" version)" "$name version" ||
+        bad "$name file properties"
+done
+
+# Logon task: registered (Wine keeps the file; its task service drops the
+# trigger and action), and our definition beside the programs says what.
+[ -f "$TASK" ] || bad "no logon task registered"
+grep -q 'Starts the Vexitra touch service' "$TASK" 2> /dev/null || bad "the registered task is not ours"
+task_xml=$(iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | tr -d '\r')
+for part in '<LogonTrigger>' '<RunLevel>HighestAvailable</RunLevel>' '<LogonType>InteractiveToken</LogonType>' \
+    "<Command>$WIN_INST\\VexitraServiceStart.exe</Command>" '<Priority>4</Priority>'; do
+    expect_contains "$part" "$task_xml" "task definition" || bad "task definition lacks $part"
+done
+user=$(wine cmd /c 'echo %USERDOMAIN%\%USERNAME%' 2> /dev/null | tr -d '\r')
+expect_contains "<UserId>$user</UserId>" "$task_xml" "task user" || bad "task is not for the installing user"
+python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$INST/VexitraServiceTask.xml" ||
+    bad "task definition is not well-formed XML"
+
+# The starter runs the service without a console and returns; the service
+# keeps running until the uninstaller stops it. Its frame sends neither TUIO
+# nor mouse input, so nothing else on this machine hears of it.
+cat > "$TEST_TMP/quiet.sim" << 'SIM'
+frame name="Quiet/Frame" ver=1.00 type=0 usb=5
+host usb=5 display=1 tuio=0 mouse=0 rotation=0 resx=1920 resy=1080 originx=0 originy=0 port=3999 address=127.0.0.1
+SIM
+VEXITRA_SIM="$TEST_TMP/quiet.sim" wine "$WIN_INST\\VexitraServiceStart.exe" > /dev/null 2>&1 ||
+    bad "VexitraServiceStart.exe failed"
+for _ in $(seq 1 50); do
+    service_running && break
+    sleep 0.2
+done
+service_running || bad "the starter did not start the service"
+
+# The installed controller on the demo frame.
+WIN_BIN="$INST" start_program VexitraController.exe
+CONTROLLER_PID=$PROGRAM_PID
+if ui wait "VexitraController" 30000 > /dev/null; then
+    rows=""
+    for _ in $(seq 1 50); do
+        rows=$(ui rows "VexitraController" 1004)
+        [[ "$rows" == *"Vexitra/Demo"* ]] && break
+        sleep 0.2
+    done
+    expect_contains "Vexitra/Demo" "$rows" "installed controller's device list" || bad "demo frame not listed"
+else
+    bad "the installed controller's dialog never appeared"
+fi
+stop_program "$CONTROLLER_PID"
+
+# --- Silent uninstall keeps the operator's files -----------------------------
+
+run_and_settle "$INST/Uninstall.exe" /S || bad "silent uninstall"
+expect_eq "$OPERATOR_FILES" "$(installed_files)" "install folder after uninstall" || bad "uninstall left or took files"
+expect_eq "$ini_before" "$(md5sum < "$INST/Lumivane.ini")" "Lumivane.ini after uninstall" || bad "Lumivane.ini changed"
+[ -e "$MENU" ] && bad "Start menu folder left behind"
+[ -e "$TASK" ] && bad "logon task left behind"
+wine reg query "$KEY" > /dev/null 2>&1 && bad "Uninstall key left behind"
+service_running && bad "the service still runs after uninstall"
+
+# --- A frame maker's library is never replaced or removed --------------------
+
+printf 'the frame maker library' > "$INST/VexitraLib.dll"
+run_and_settle "$RUNNABLE" /S /DEMO || bad "install beside the maker's library"
+expect_eq "the frame maker library" "$(cat "$INST/VexitraLib.dll")" "maker's library after a demo install" ||
+    bad "the demo frame replaced the maker's library"
+expect_eq "0" "$(reg_value DemoFrame)" "DemoFrame beside the maker's library" || bad "DemoFrame"
+run_and_settle "$INST/Uninstall.exe" /S || bad "silent uninstall"
+expect_eq "${OPERATOR_FILES}VexitraLib.dll " "$(installed_files)" "folder after uninstall beside the maker's library" ||
+    bad "the uninstaller took the maker's library"
+
+# --- /REMOVEDATA removes the folder -----------------------------------------
+
+run_and_settle "$RUNNABLE" /S || bad "silent install"
+run_and_settle "$INST/Uninstall.exe" /S /REMOVEDATA || bad "silent uninstall /REMOVEDATA"
+[ -e "$INST" ] && bad "/REMOVEDATA left $(installed_files)"
+wine reg query "$KEY" > /dev/null 2>&1 && bad "Uninstall key left behind after /REMOVEDATA"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "installer: ok ($ARCH twin run, product checked as a file)"
