@@ -234,6 +234,23 @@ else
 fi
 stop_program "$CONTROLLER_PID"
 
+# An update stops the running service, so that its file can be replaced, and
+# starts it again. (No settling here: the service outlives the installer.)
+service_pid() {
+    pgrep -f 'Program Files\\Vexitra\\VexitraService\.exe' | head -n1
+}
+before=$(service_pid)
+VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S > /dev/null 2>&1 || bad "update with the service running"
+after=""
+for _ in $(seq 1 50); do
+    after=$(service_pid)
+    [ -n "$after" ] && [ "$after" != "$before" ] && break
+    sleep 0.2
+done
+[ -n "$before" ] && [ -n "$after" ] && [ "$after" != "$before" ] ||
+    bad "the update did not restart the service (pid before [$before], after [$after])"
+cmp -s "$WIN_BIN/VexitraLib.dll" "$INST/VexitraLib.dll" || bad "an update without /DEMO dropped the demo frame chosen before"
+
 # --- Silent uninstall keeps the operator's files -----------------------------
 
 run_and_settle "$INST/Uninstall.exe" /S || bad "silent uninstall"
