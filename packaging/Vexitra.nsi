@@ -84,6 +84,8 @@ Var StartAfterSilent
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${SRCDIR}/LICENSE.txt"
+; The description under the list, so that the components' names show whole.
+!define MUI_COMPONENTSPAGE_SMALLDESC
 !define MUI_COMPONENTSPAGE_TEXT_TOP "The programs are always installed. The demo frame is a simulated touch frame for trying the programs without hardware; leave it off on a PC that has a Vexitra frame."
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
@@ -296,7 +298,7 @@ Section "-Finish"
 SectionEnd
 
 LangString DESC_Programs ${LANG_ENGLISH} "VexitraService (touch service), VexitraController, Lumivane, Flashwell, fwpack, the README and the licence. They use the frame maker's VexitraLib.dll, which is not part of this installer."
-LangString DESC_Demo ${LANG_ENGLISH} "A simulated touch frame (our own VexitraLib.dll) for trying the programs without hardware. Do not install it beside the frame maker's VexitraLib.dll: it would take that library's place."
+LangString DESC_Demo ${LANG_ENGLISH} "A simulated touch frame (our own VexitraLib.dll) for trying the programs without hardware."
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecPrograms} $(DESC_Programs)
   !insertmacro MUI_DESCRIPTION_TEXT ${SecDemo} $(DESC_Demo)

@@ -7,7 +7,9 @@
 # frame (files, menu entries, logon task, Uninstall entry, file properties;
 # the installed controller lists the demo frame), a silent uninstall that
 # leaves only the operator's files, a frame maker's library that neither the
-# demo nor the uninstaller touches, and /REMOVEDATA.
+# demo nor the uninstaller touches, the pages of an interactive install (the
+# demo frame ticked and described, the service started from the last page),
+# and /REMOVEDATA.
 
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
@@ -272,9 +274,64 @@ run_and_settle "$INST/Uninstall.exe" /S || bad "silent uninstall"
 expect_eq "${OPERATOR_FILES}VexitraLib.dll " "$(installed_files)" "folder after uninstall beside the maker's library" ||
     bad "the uninstaller took the maker's library"
 
+# --- The pages: an operator installs the demo frame and starts the service ---
+
+rm -f "$INST/VexitraLib.dll"
+VEXITRA_SIM="$TEST_TMP/quiet.sim" WIN_BIN=$(dirname "$RUNNABLE") start_program "$(basename "$RUNNABLE")"
+SETUP_PID=$PROGRAM_PID
+FIRST="Vexitra $VERSION Setup"
+# Later pages add an empty subcaption to the title.
+PAGES="Vexitra $VERSION Setup "
+if ui wait "$FIRST" 30000 > /dev/null; then
+    ui click "$FIRST" 1 || bad "Next on the welcome page"
+    ui waittext "$PAGES" 1 "I &Agree" > /dev/null || bad "no licence page"
+    expect_contains "all rights reserved" "$(ui text "$PAGES" 1000 | tr 'A-Z' 'a-z')" "licence page" ||
+        bad "licence text"
+    ui click "$PAGES" 1 || bad "I Agree"
+    ui waittext "$PAGES" 1037 "Choose Components" > /dev/null || bad "no components page"
+    expect_contains "simulated touch frame" "$(ui text "$PAGES" 1006)" "components page text" ||
+        bad "the components page does not say what the demo frame is"
+    # A real click on the second entry, "Demo frame (no hardware)", ticks it
+    # and, under the mouse, shows its description.
+    tree=$(ui rect "$PAGES" 1032)
+    client=$(ui rect "$PAGES")
+    ui clickat "$PAGES" $(( $(word x "$tree") - $(word x "$client") + 60 )) \
+        $(( $(word y "$tree") - $(word y "$client") + 24 )) > /dev/null || bad "click on the demo frame"
+    description=""
+    for _ in $(seq 1 20); do
+        description=$(ui text "$PAGES" 1043)
+        [[ "$description" == *"without hardware"* ]] && break
+        sleep 0.2
+    done
+    expect_contains "simulated touch frame" "$description" "demo frame's description" || bad "demo description"
+    screenshot installer-components
+    ui click "$PAGES" 1 || bad "Next on the components page"
+    ui waittext "$PAGES" 1037 "Choose Install Location" > /dev/null || bad "no folder page"
+    expect_eq "$WIN_INST" "$(ui text "$PAGES" 1019)" "proposed folder" || bad "install folder"
+    ui click "$PAGES" 1 || bad "Install"
+    # The finish page's controls exist only once the files are in.
+    for _ in $(seq 1 120); do
+        [ "$(ui text "$PAGES" 1203 2> /dev/null)" = "Start the touch service now" ] && break
+        sleep 0.5
+    done
+    expect_eq "Start the touch service now" "$(ui text "$PAGES" 1203)" "finish page's box" || bad "no finish page"
+    expect_eq "1" "$(word checked "$(ui state "$PAGES" 1203)")" "start box ticked" || bad "start box"
+    screenshot installer-finish
+    ui click "$PAGES" 1 || bad "Finish"
+    wait_program_exit "$SETUP_PID" 30 || bad "the installer did not end"
+    for _ in $(seq 1 50); do
+        service_running && break
+        sleep 0.2
+    done
+    service_running || bad "the finish page did not start the service"
+    cmp -s "$WIN_BIN/VexitraLib.dll" "$INST/VexitraLib.dll" || bad "the ticked demo frame was not installed"
+else
+    bad "the installer's first page never appeared"
+fi
+stop_program "$SETUP_PID"
+
 # --- /REMOVEDATA removes the folder -----------------------------------------
 
-run_and_settle "$RUNNABLE" /S || bad "silent install"
 run_and_settle "$INST/Uninstall.exe" /S /REMOVEDATA || bad "silent uninstall /REMOVEDATA"
 [ -e "$INST" ] && bad "/REMOVEDATA left $(installed_files)"
 wine reg query "$KEY" > /dev/null 2>&1 && bad "Uninstall key left behind after /REMOVEDATA"
