@@ -140,8 +140,20 @@ reg_value() {
 installed_files() {
     (cd "$INST" 2> /dev/null && ls | sort | tr '\n' ' ')
 }
+# The installed service's process id, read from /proc (no procps needed).
+service_pid() {
+    local f
+    for f in /proc/[0-9]*/cmdline; do
+        if tr '\0' ' ' < "$f" 2> /dev/null | grep -q 'Program Files\\Vexitra\\VexitraService\.exe'; then
+            f=${f#/proc/}
+            echo "${f%/cmdline}"
+            return 0
+        fi
+    done
+    return 1
+}
 service_running() {
-    pgrep -f 'Program Files\\Vexitra\\VexitraService\.exe' > /dev/null
+    service_pid > /dev/null
 }
 # The simulated frames keep their host configuration here, not in the
 # install folder.
@@ -238,9 +250,6 @@ stop_program "$CONTROLLER_PID"
 
 # An update stops the running service, so that its file can be replaced, and
 # starts it again. (No settling here: the service outlives the installer.)
-service_pid() {
-    pgrep -f 'Program Files\\Vexitra\\VexitraService\.exe' | head -n1
-}
 before=$(service_pid)
 VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S > /dev/null 2>&1 || bad "update with the service running"
 after=""
