@@ -345,5 +345,23 @@ run_and_settle "$INST/Uninstall.exe" /S /REMOVEDATA || bad "silent uninstall /RE
 [ -e "$INST" ] && bad "/REMOVEDATA left $(installed_files)"
 wine reg query "$KEY" > /dev/null 2>&1 && bad "Uninstall key left behind after /REMOVEDATA"
 
+# --- A folder of the operator's choice -------------------------------------
+# "&" in the folder name stays text in the task definition; /REMOVEDATA does
+# not empty a folder that is not named Vexitra.
+
+OWN="$WINEPREFIX/drive_c/R&D"
+run_and_settle "$RUNNABLE" /S '/D=C:\R&D' || bad "silent install into C:\R&D"
+expect_eq 'C:\R&D' "$(reg_value InstallLocation)" "InstallLocation of C:\R&D" || bad "/D= ignored"
+task_xml=$(iconv -f UTF-16 -t UTF-8 "$OWN/VexitraServiceTask.xml" 2> /dev/null | tr -d '\r')
+expect_contains '<Command>C:\R&amp;D\VexitraServiceStart.exe</Command>' "$task_xml" "task command in C:\R&D" ||
+    bad "folder name not escaped in the task definition"
+python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$OWN/VexitraServiceTask.xml" ||
+    bad "task definition for C:\R&D is not well-formed XML"
+printf '[SETTING]\r\n' > "$OWN/Lumivane.ini"
+run_and_settle "$OWN/Uninstall.exe" /S /REMOVEDATA || bad "silent uninstall /REMOVEDATA from C:\R&D"
+expect_eq "Lumivane.ini " "$(cd "$OWN" 2> /dev/null && ls | tr '\n' ' ')" "C:\R&D after /REMOVEDATA" ||
+    bad "/REMOVEDATA emptied a folder not named Vexitra"
+wine reg query "$KEY" > /dev/null 2>&1 && bad "Uninstall key left behind after C:\R&D"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "installer: ok ($ARCH twin run, product checked as a file)"
