@@ -208,6 +208,12 @@ protected:
     TouchService::TimeSource frameClock() {
         return [this] { return TUIO::TouchTime::fromMilliseconds(nextFrameMs += 5); };
     }
+    // Publishers that record their datagrams into capture.
+    static TouchService::PublisherFactory capturingInto(std::shared_ptr<Capture> capture) {
+        return [capture](const std::string& host, int port) {
+            return servicetest::capturingPublisher(capture, 6000000, host, port);
+        };
+    }
     void start(vexitra::TouchService& service) {
         testing::internal::CaptureStdout();
         service.enumerateEndpoints();
@@ -232,12 +238,7 @@ TEST_F(TouchDeliveryTest, FortyTouchFramesDeliveredBackToBackAllGoOutWhole) {
     constexpr int kFrames = kWaves * kFramesPerWave;
     fakeLibrary().frames = {tuioFrame(1, kPort, "127.0.0.1")};
     auto capture = std::make_shared<Capture>();
-    TouchService service(
-        library,
-        [&](const std::string& host, int port) {
-            return servicetest::capturingPublisher(capture, 6000000, host, port);
-        },
-        frameClock());
+    TouchService service(library, capturingInto(capture), frameClock());
     start(service);
     capture->datagrams.clear();
 
@@ -465,12 +466,7 @@ TEST_F(TouchDeliveryTest, ClientDropsALiftedTouchWhoseDatagramWasLost) {
 TEST_F(TouchDeliveryTest, OverrunIsToldOnTheConsole) {
     fakeLibrary().frames = {tuioFrame(1, 3333, "127.0.0.1")};
     auto capture = std::make_shared<Capture>();
-    TouchService service(
-        library,
-        [&](const std::string& host, int port) {
-            return servicetest::capturingPublisher(capture, 6000000, host, port);
-        },
-        frameClock());
+    TouchService service(library, capturingInto(capture), frameClock());
     start(service);
     const int capacity = static_cast<int>(vexitra::TouchEventRing::kCapacity);
     for (int id = 1; id <= capacity + 3; ++id) service.onTuioTouch(TouchEvent{3333, id, 3, 0.5f, 0.5f, 0, 0});
