@@ -45,7 +45,8 @@ void onMouseEvent(int type, int x, int y) {
     if (mouse != nullptr) mouse->onMouseEvent(type, x, y);
 }
 
-int runService() {
+int runService(const ServiceOptions& options) {
+    (void)options;
     DeviceLibrary library;
     const std::string fileName = DeviceLibrary::fileName();
     if (!library.load()) {
