@@ -9,6 +9,8 @@
 #include "platform/InputInjector.h"
 #include "service/MouseEmulator.h"
 #include "service/TouchService.h"
+#include "service/websocket/WebSocketHub.h"
+#include "service/websocket/WebSocketPublisher.h"
 
 namespace vexitra {
 
@@ -46,7 +48,6 @@ void onMouseEvent(int type, int x, int y) {
 }
 
 int runService(const ServiceOptions& options) {
-    (void)options;
     DeviceLibrary library;
     const std::string fileName = DeviceLibrary::fileName();
     if (!library.load()) {
@@ -63,7 +64,14 @@ int runService(const ServiceOptions& options) {
         std::fflush(stdout);
     }
     MouseEmulator mouse(*injector);
-    TouchService service(library);
+    // Lives as long as the process, like the publishers that feed it.
+    std::unique_ptr<websocket::WebSocketHub> webSockets;
+    TouchService::PublisherFactory makePublisher;
+    if (options.websocket) {
+        webSockets = std::make_unique<websocket::WebSocketHub>(options.websocketBind);
+        makePublisher = websocket::publisherFactory(*webSockets);
+    }
+    TouchService service(library, makePublisher);
     service.ring().clear();
 
     g_mouseEmulator.store(&mouse, std::memory_order_release);

@@ -1,0 +1,102 @@
+#include "platform/TcpSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+int fd(NativeSocket socket) { return static_cast<int>(socket); }
+
+std::string peerText(const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+bool transient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+}  // namespace
+
+TcpConnection::TcpConnection(NativeSocket socket, std::string peer)
+    : socket_(socket), peer_(std::move(peer)) {}
+
+TcpConnection::~TcpConnection() { ::close(fd(socket_)); }
+
+IoStatus TcpConnection::send(const void* data, std::size_t size, std::size_t& sent) {
+    sent = 0;
+    if (size == 0) return IoStatus::Done;
+    const ssize_t n = ::send(fd(socket_), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) {
+        sent = static_cast<std::size_t>(n);
+        return IoStatus::Done;
+    }
+    return transient(errno) ? IoStatus::WouldBlock : IoStatus::Failed;
+}
+
+IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& received) {
+    received = 0;
+    const ssize_t n = ::recv(fd(socket_), buffer, size, MSG_DONTWAIT);
+    if (n > 0) {
+        received = static_cast<std::size_t>(n);
+        return IoStatus::Done;
+    }
+    if (n == 0) return size == 0 ? IoStatus::Done : IoStatus::Closed;
+    return transient(errno) ? IoStatus::WouldBlock : IoStatus::Failed;
+}
+
+void TcpConnection::shutdownSend() { ::shutdown(fd(socket_), SHUT_WR); }
+
+std::unique_ptr<TcpListener> TcpListener::open(const std::string& address, int port,
+                                               int& errorCode) {
+    errorCode = 0;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (port < 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
+        errorCode = EINVAL;
+        return nullptr;
+    }
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        errorCode = errno;
+        return nullptr;
+    }
+    // A restarted service gets its port back while old connections linger.
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(s, SOMAXCONN) != 0) {
+        errorCode = errno;
+        ::close(s);
+        return nullptr;
+    }
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length);
+    return std::unique_ptr<TcpListener>(
+        new TcpListener(static_cast<NativeSocket>(s), ntohs(bound.sin_port)));
+}
+
+TcpListener::~TcpListener() { ::close(fd(socket_)); }
+
+std::unique_ptr<TcpConnection> TcpListener::accept(int sendBufferBytes) {
+    sockaddr_in remote{};
+    socklen_t length = sizeof remote;
+    const int s = ::accept4(fd(socket_), reinterpret_cast<sockaddr*>(&remote), &length,
+                            SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (s < 0) return nullptr;
+    const int on = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (sendBufferBytes > 0)
+        ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
+    return std::make_unique<TcpConnection>(static_cast<NativeSocket>(s), peerText(remote));
+}
+
+}  // namespace platform

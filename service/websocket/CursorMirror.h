@@ -1,0 +1,40 @@
+#pragma once
+// What a page that connects mid-stream must see first: the cursors alive on
+// a TUIO port right now. The mirror learns them from the very bundles that
+// the port sends (the latest "alive" list and each cursor's latest "set"),
+// so it needs nothing from the touch path and is always exactly as far as
+// the stream that it has been shown.
+//
+// Threading: none of its own; one thread (the WebSocket hub's).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace vexitra {
+namespace websocket {
+
+class CursorMirror {
+public:
+    // Takes one OSC packet as the port sent it. Packets that are not TUIO
+    // 2Dcur bundles, or that cannot be read, change nothing.
+    void observe(const char* packet, std::size_t size);
+
+    // One bundle: "/tuio/2Dcur" "alive" with the current list, a "set" for
+    // each live cursor whose position is known (in "alive" order), "fseq" -1.
+    std::vector<char> catchUpBundle() const;
+
+    const std::vector<std::int32_t>& alive() const { return alive_; }
+
+private:
+    // x, y, X, Y, m of a cursor's latest "set".
+    using SetArguments = std::array<float, 5>;
+
+    std::vector<std::int32_t> alive_;
+    std::map<std::int32_t, SetArguments> sets_;
+};
+
+}  // namespace websocket
+}  // namespace vexitra

@@ -1,0 +1,384 @@
+#include "service/websocket/WebSocketHub.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <list>
+#include <mutex>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/SocketPoller.h"
+#include "platform/TcpSocket.h"
+#include "service/websocket/CursorMirror.h"
+#include "service/websocket/WebSocketClient.h"
+
+namespace vexitra {
+namespace websocket {
+
+namespace {
+
+struct HandOver {
+    int portId;
+    std::vector<char> packet;
+};
+
+struct Command {
+    int portId;
+    // Set: add this listener; null: remove the port.
+    std::unique_ptr<platform::TcpListener> listener;
+};
+
+std::string format(const char* pattern, int port, const std::string& text) {
+    char line[256];
+    std::snprintf(line, sizeof line, pattern, port, text.c_str());
+    return line;
+}
+
+}  // namespace
+
+// What the touch path and the hub's thread share; everything else belongs to
+// the hub's thread alone.
+struct WebSocketHub::Core {
+    std::string bindAddress;
+    HubLimits limits;
+    Log log;
+    Clock clockMs;
+    platform::SocketPoller poller;
+
+    std::mutex lock;
+    std::vector<HandOver> handOver;     // guarded by lock
+    std::vector<Command> commands;      // guarded by lock
+    std::uint64_t handOverDropped = 0;  // guarded by lock
+    int nextPortId = 1;                 // guarded by lock
+    std::atomic<bool> stop{false};
+    // Set by whoever rang the poller, cleared by the hub's thread before it
+    // looks at the hand-over queue: at most one wake-up per round.
+    std::atomic<bool> wakePending{false};
+
+    void wake() {
+        if (!wakePending.exchange(true, std::memory_order_acq_rel)) poller.wake();
+    }
+};
+
+namespace {
+
+struct PortState {
+    int id;
+    std::unique_ptr<platform::TcpListener> listener;
+    CursorMirror mirror;
+    std::list<std::unique_ptr<WebSocketClient>> clients;
+    std::uint64_t dropped = 0;
+    std::uint64_t droppedReported = 0;
+    std::uint64_t lastDropReportMs = 0;
+};
+
+// The hub's thread: every socket call after the bind.
+class HubLoop {
+public:
+    explicit HubLoop(WebSocketHub::Core& core) : core_(core), limits_(core.limits) {}
+
+    void run() {
+        std::vector<platform::PollItem> items;
+        std::vector<PortState*> listenerOf;
+        std::vector<std::pair<PortState*, WebSocketClient*>> clientOf;
+        std::vector<HandOver> handOver;
+        std::vector<Command> commands;
+
+        while (!core_.stop.load(std::memory_order_acquire)) {
+            items.clear();
+            listenerOf.clear();
+            clientOf.clear();
+            for (auto& port : ports_) {
+                platform::PollItem item;
+                item.socket = port->listener->native();
+                item.wantRead = true;
+                items.push_back(item);
+                listenerOf.push_back(port.get());
+                clientOf.emplace_back(nullptr, nullptr);
+                for (auto& client : port->clients) {
+                    platform::PollItem c;
+                    c.socket = client->socket();
+                    c.wantRead = true;
+                    c.wantWrite = client->hasOutput();
+                    items.push_back(c);
+                    listenerOf.push_back(nullptr);
+                    clientOf.emplace_back(port.get(), client.get());
+                }
+            }
+
+            core_.poller.wait(items, timeoutMs());
+            core_.wakePending.store(false, std::memory_order_release);
+            const std::uint64_t now = core_.clockMs();
+
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (listenerOf[i] != nullptr) {
+                    if (items[i].readable) acceptAll(*listenerOf[i], now);
+                    continue;
+                }
+                PortState& port = *clientOf[i].first;
+                WebSocketClient& client = *clientOf[i].second;
+                if (items[i].readable) read(port, client, now);
+                if (items[i].writable) client.flush(now);
+            }
+
+            std::uint64_t handOverDropped = 0;
+            {
+                std::lock_guard<std::mutex> guard(core_.lock);
+                handOver.swap(core_.handOver);
+                commands.swap(core_.commands);
+                handOverDropped = core_.handOverDropped;
+            }
+            for (Command& command : commands) apply(command);
+            commands.clear();
+            for (HandOver& packet : handOver) deliver(packet, now);
+            handOver.clear();
+            if (handOverDropped != handOverReported_) {
+                handOverReported_ = handOverDropped;
+                core_.log("[WebSocket] bundles dropped, hand-over queue full: " +
+                          std::to_string(handOverDropped));
+            }
+
+            for (auto& port : ports_) keepTime(*port, now);
+        }
+    }
+
+private:
+    std::uint32_t timeoutMs() const {
+        // Deadlines are checked at least this often; a finer wait is not needed.
+        std::uint64_t wait = limits_.dropReportMs;
+        const std::uint64_t now = core_.clockMs();
+        for (const auto& port : ports_) {
+            for (const auto& client : port->clients) {
+                std::uint64_t due = UINT64_MAX;
+                if (client->phase() == WebSocketClient::Phase::Handshake)
+                    due = client->acceptedMs() + limits_.handshakeTimeoutMs;
+                else if (client->phase() == WebSocketClient::Phase::Lingering)
+                    due = client->lingerUntilMs();
+                else if (client->hasOutput())
+                    due = client->lastProgressMs() + limits_.stallTimeoutMs;
+                if (due != UINT64_MAX) wait = std::min(wait, due > now ? due - now : 0);
+            }
+        }
+        return static_cast<std::uint32_t>(wait);
+    }
+
+    std::size_t count(const PortState& port, WebSocketClient::Phase phase) const {
+        std::size_t n = 0;
+        for (const auto& client : port.clients) n += client->phase() == phase ? 1 : 0;
+        return n;
+    }
+
+    void acceptAll(PortState& port, std::uint64_t now) {
+        // A bounded number per round, so that a flood cannot starve the rest.
+        for (int i = 0; i < 16; ++i) {
+            std::unique_ptr<platform::TcpConnection> connection =
+                port.listener->accept(limits_.sendBufferBytes);
+            if (!connection) return;
+            if (count(port, WebSocketClient::Phase::Handshake) >= limits_.maxHandshakes) {
+                core_.log(format("[WebSocket] port %d: %s closed, too many handshakes at once",
+                                 port.listener->port(), connection->peer()));
+                continue;
+            }
+            auto client = std::make_unique<WebSocketClient>(std::move(connection), now);
+            client->setLinger(limits_.lingerMs);
+            port.clients.push_back(std::move(client));
+        }
+    }
+
+    void read(PortState& port, WebSocketClient& client, std::uint64_t now) {
+        const bool full = count(port, WebSocketClient::Phase::Open) >= limits_.maxClients;
+        const WebSocketClient::Event event = client.readAvailable(now, {full, port.mirror});
+        const int number = port.listener->port();
+        switch (event) {
+        case WebSocketClient::Event::None:
+            break;
+        case WebSocketClient::Event::Opened:
+            core_.log(format("[WebSocket] port %d: client %s connected", number, client.peer()));
+            break;
+        case WebSocketClient::Event::Refused:
+            core_.log(format("[WebSocket] port %d: client %s refused (503), the port has its "
+                             "clients",
+                             number, client.peer()));
+            break;
+        case WebSocketClient::Event::BadRequest:
+            core_.log(format("[WebSocket] port %d: %s sent no WebSocket request (400)", number,
+                             client.peer()));
+            break;
+        case WebSocketClient::Event::HeadTooLarge:
+            core_.log(format("[WebSocket] port %d: %s closed, request too large", number,
+                             client.peer()));
+            break;
+        case WebSocketClient::Event::ProtocolError:
+            core_.log(format("[WebSocket] port %d: client %s closed, protocol error (1002)",
+                             number, client.peer()));
+            break;
+        case WebSocketClient::Event::ClosedByClient:
+        case WebSocketClient::Event::Gone:
+            core_.log(format("[WebSocket] port %d: client %s disconnected", number, client.peer()));
+            break;
+        }
+        // Answers (handshake, pongs, closes) go out at once.
+        client.flush(now);
+    }
+
+    void apply(Command& command) {
+        if (command.listener) {
+            auto port = std::make_unique<PortState>();
+            port->id = command.portId;
+            port->listener = std::move(command.listener);
+            ports_.push_back(std::move(port));
+            return;
+        }
+        ports_.erase(std::remove_if(ports_.begin(), ports_.end(),
+                                    [&](const std::unique_ptr<PortState>& port) {
+                                        return port->id == command.portId;
+                                    }),
+                     ports_.end());
+    }
+
+    void deliver(const HandOver& packet, std::uint64_t now) {
+        PortState* port = nullptr;
+        for (auto& candidate : ports_)
+            if (candidate->id == packet.portId) port = candidate.get();
+        if (port == nullptr) return;
+        port->mirror.observe(packet.packet.data(), packet.packet.size());
+        bool anyOpen = false;
+        for (auto& client : port->clients)
+            anyOpen = anyOpen || client->phase() == WebSocketClient::Phase::Open;
+        if (!anyOpen) return;
+        // One frame for all: server frames are not masked, so every client
+        // gets the same bytes.
+        const SharedFrame frame = std::make_shared<const std::vector<std::uint8_t>>(
+            makeFrame(Opcode::Binary, packet.packet.data(), packet.packet.size()));
+        for (auto& client : port->clients) {
+            if (client->phase() != WebSocketClient::Phase::Open) continue;
+            if (client->enqueue(frame, limits_.clientQueueBundles, now)) ++port->dropped;
+            client->flush(now);
+        }
+    }
+
+    void keepTime(PortState& port, std::uint64_t now) {
+        const int number = port.listener->port();
+        for (auto& client : port.clients) {
+            switch (client->phase()) {
+            case WebSocketClient::Phase::Handshake:
+                if (now - client->acceptedMs() >= limits_.handshakeTimeoutMs) {
+                    core_.log(format("[WebSocket] port %d: %s closed, handshake not finished in "
+                                     "time",
+                                     number, client->peer()));
+                    client->abort();
+                }
+                break;
+            case WebSocketClient::Phase::Lingering:
+                if (now >= client->lingerUntilMs()) client->abort();
+                break;
+            case WebSocketClient::Phase::Open:
+            case WebSocketClient::Phase::Flushing:
+                if (client->hasOutput() &&
+                    now - client->lastProgressMs() >= limits_.stallTimeoutMs) {
+                    core_.log(format("[WebSocket] port %d: client %s closed, not reading", number,
+                                     client->peer()));
+                    client->abort();
+                }
+                break;
+            case WebSocketClient::Phase::Done:
+                break;
+            }
+        }
+        port.clients.remove_if([](const std::unique_ptr<WebSocketClient>& client) {
+            return client->phase() == WebSocketClient::Phase::Done;
+        });
+
+        if (port.dropped != port.droppedReported &&
+            now - port.lastDropReportMs >= limits_.dropReportMs) {
+            core_.log("[WebSocket] port " + std::to_string(number) +
+                      ": bundles dropped for clients that do not read: " +
+                      std::to_string(port.dropped));
+            port.droppedReported = port.dropped;
+            port.lastDropReportMs = now;
+        }
+    }
+
+    WebSocketHub::Core& core_;
+    const HubLimits limits_;
+    std::vector<std::unique_ptr<PortState>> ports_;
+    std::uint64_t handOverReported_ = 0;
+};
+
+}  // namespace
+
+WebSocketHub::WebSocketHub(std::string bindAddress, HubLimits limits, Log log, Clock clockMs)
+    : core_(std::make_shared<Core>()) {
+    core_->bindAddress = std::move(bindAddress);
+    core_->limits = limits;
+    core_->log = log ? std::move(log) : [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    core_->clockMs = clockMs ? std::move(clockMs) : &platform::tickCountMs;
+    Core& core = *core_;
+    thread_ = std::thread([&core] { HubLoop(core).run(); });
+}
+
+WebSocketHub::~WebSocketHub() {
+    core_->stop.store(true, std::memory_order_release);
+    core_->poller.wake();
+    thread_.join();
+}
+
+std::unique_ptr<WebSocketPort> WebSocketHub::openPort(int port) {
+    int error = 0;
+    std::unique_ptr<platform::TcpListener> listener =
+        platform::TcpListener::open(core_->bindAddress, port, error);
+    if (!listener) {
+        core_->log("[WebSocket] cannot listen on " + core_->bindAddress + ":" +
+                   std::to_string(port) + ", error " + std::to_string(error));
+        return nullptr;
+    }
+    const int bound = listener->port();
+    int id = 0;
+    {
+        std::lock_guard<std::mutex> guard(core_->lock);
+        id = core_->nextPortId++;
+        core_->commands.push_back(Command{id, std::move(listener)});
+    }
+    core_->wake();
+    core_->log("[WebSocket] listening on ws://" + core_->bindAddress + ":" +
+               std::to_string(bound) + "/");
+    return std::make_unique<WebSocketPort>(core_, id, bound);
+}
+
+WebSocketPort::WebSocketPort(std::shared_ptr<WebSocketHub::Core> core, int id, int port)
+    : core_(std::move(core)), id_(id), port_(port) {}
+
+WebSocketPort::~WebSocketPort() {
+    try {
+        std::lock_guard<std::mutex> guard(core_->lock);
+        core_->commands.push_back(Command{id_, nullptr});
+    } catch (...) {
+        // Out of memory: the listener stays until the hub ends.
+    }
+    core_->wake();
+}
+
+void WebSocketPort::publish(const char* data, std::size_t size) noexcept {
+    try {
+        std::vector<char> packet(data, data + size);
+        {
+            std::lock_guard<std::mutex> guard(core_->lock);
+            if (core_->handOver.size() >= core_->limits.handOverBundles) {
+                ++core_->handOverDropped;
+                return;
+            }
+            core_->handOver.push_back(HandOver{id_, std::move(packet)});
+        }
+        core_->wake();
+    } catch (...) {
+        // Nothing may reach the touch path; the bundle is lost to WebSocket
+        // clients only.
+    }
+}
+
+}  // namespace websocket
+}  // namespace vexitra

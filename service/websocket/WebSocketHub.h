@@ -1,0 +1,101 @@
+#pragma once
+// The WebSocket carriage of the TUIO bundles: one listener per TUIO port, on
+// the same port number over TCP, and every bundle that port sends over UDP
+// going, unchanged, as one binary message to each of its clients. A client
+// that connects first gets the present (a catch-up bundle, see CursorMirror),
+// then the stream.
+//
+// Threading: the hub runs one thread of its own, which does every socket
+// call after the bind: accepting, handshakes, reading and writing. The touch
+// path only copies a bundle into a hand-over queue (a short lock, never held
+// across a socket call) and, when the hub thread sleeps, wakes it. Each
+// client has a bounded queue; a client that does not read loses bundles
+// (counted, told on the console at most once a second) and is closed once
+// it has read nothing for a while. The UDP output and the other clients
+// never wait for it.
+//
+// Ports come and go: openPort() binds a listener and answers its handle;
+// destroying the handle closes the listener and its clients. The hub must
+// outlive nothing: handles may outlive it (they then publish into nothing).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vexitra {
+namespace websocket {
+
+struct HubLimits {
+    // Open clients per port; the next one is answered 503.
+    std::size_t maxClients = 64;
+    // Connections per port still in their handshake; more are closed at once.
+    std::size_t maxHandshakes = 64;
+    // Bundles waiting per client; at the limit the oldest is dropped.
+    std::size_t clientQueueBundles = 256;
+    // Bundles handed over by the touch path and not yet taken by the hub.
+    std::size_t handOverBundles = 4096;
+    std::uint64_t handshakeTimeoutMs = 5000;
+    // A client with output waiting that takes none of it for this long is closed.
+    std::uint64_t stallTimeoutMs = 10000;
+    std::uint64_t dropReportMs = 1000;
+    // After the service has said its last word, how long it waits for the
+    // client to close before it closes the socket itself.
+    std::uint64_t lingerMs = 2000;
+    // The send buffer of each connection: bounds what the system keeps for a
+    // client that does not read, so that the stall is seen soon.
+    int sendBufferBytes = 64 * 1024;
+};
+
+class WebSocketPort;
+
+class WebSocketHub {
+public:
+    using Log = std::function<void(const std::string& line)>;
+    using Clock = std::function<std::uint64_t()>;
+
+    // Starts the hub's thread. Listeners bind to bindAddress (dotted IPv4).
+    // Defaults: lines go to standard output, the system's millisecond tick.
+    explicit WebSocketHub(std::string bindAddress, HubLimits limits = {}, Log log = {},
+                          Clock clockMs = {});
+    // Stops the thread and closes every socket.
+    ~WebSocketHub();
+    WebSocketHub(const WebSocketHub&) = delete;
+    WebSocketHub& operator=(const WebSocketHub&) = delete;
+
+    // Any thread. Binds a listener on the port (0: any free port, for tests)
+    // and tells the console either way; null when the port cannot be bound.
+    std::unique_ptr<WebSocketPort> openPort(int port);
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> core_;
+    std::thread thread_;
+};
+
+class WebSocketPort {
+public:
+    WebSocketPort(std::shared_ptr<WebSocketHub::Core> core, int id, int port);
+    // Closes the listener and all its clients (done by the hub's thread soon after).
+    ~WebSocketPort();
+    WebSocketPort(const WebSocketPort&) = delete;
+    WebSocketPort& operator=(const WebSocketPort&) = delete;
+
+    // The TCP port listened on.
+    int port() const { return port_; }
+
+    // The touch path: queues one OSC packet for every client of this port.
+    // Copies the bytes; never waits for a socket. Never throws.
+    void publish(const char* data, std::size_t size) noexcept;
+
+private:
+    std::shared_ptr<WebSocketHub::Core> core_;
+    int id_;
+    int port_;
+};
+
+}  // namespace websocket
+}  // namespace vexitra

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ServiceTestSupport.h"
+#include "service/TuioEndpoint.h"
+#include "service/websocket/WebSocketHub.h"
+#include "service/websocket/WebSocketPublisher.h"
+
+namespace ws = vexitra::websocket;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+const char* const kKey = "dGhlIHNhbXBsZSBub25jZQ==";
+
+std::string upgradeRequest() {
+    return std::string("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                       "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: ") +
+           kKey + "\r\n\r\n";
+}
+
+// A blocking loopback client with a read time-out, as a test peer.
+class Peer {
+public:
+    explicit Peer(int port, int receiveBuffer = 0) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        timeval timeout{5, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Peer() { ::close(fd_); }
+    bool connected() const { return connected_; }
+
+    void send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    void send(const Bytes& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+    // The HTTP answer up to its blank line; empty on time-out or end.
+    std::string head() {
+        std::string text;
+        char c;
+        while (text.size() < 4 || text.compare(text.size() - 4, 4, "\r\n\r\n") != 0) {
+            if (::recv(fd_, &c, 1, 0) != 1) return {};
+            text += c;
+        }
+        return text;
+    }
+    // One server frame: its first byte and payload. False on time-out or end.
+    bool frame(std::uint8_t& first, Bytes& payload) {
+        std::uint8_t h[2];
+        if (!exactly(h, 2)) return false;
+        first = h[0];
+        std::uint64_t n = h[1] & 0x7F;
+        if (h[1] & 0x80) return false;  // servers never mask
+        if (n >= 126) {
+            std::uint8_t e[8];
+            const std::size_t k = n == 126 ? 2 : 8;
+            if (!exactly(e, k)) return false;
+            n = 0;
+            for (std::size_t i = 0; i < k; ++i) n = (n << 8) | e[i];
+        }
+        payload.assign(n, 0);
+        return n == 0 || exactly(payload.data(), n);
+    }
+    Bytes binary() {
+        std::uint8_t first = 0;
+        Bytes payload;
+        if (!frame(first, payload) || first != 0x82) return {};
+        return payload;
+    }
+    // True when the server has closed the connection (within the time-out).
+    bool ended() {
+        char c[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, c, sizeof c, 0);
+            if (n == 0) return true;
+            if (n < 0) return errno == ECONNRESET;
+        }
+    }
+
+private:
+    bool exactly(void* buffer, std::size_t size) {
+        auto* p = static_cast<char*>(buffer);
+        while (size > 0) {
+            const ssize_t n = ::recv(fd_, p, size, 0);
+            if (n <= 0) return false;
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    int fd_;
+    bool connected_ = false;
+};
+
+// A masked client frame.
+Bytes clientFrame(std::uint8_t first, const std::string& payload, bool masked = true) {
+    Bytes frame{first, static_cast<std::uint8_t>((masked ? 0x80 : 0) | payload.size())};
+    const std::uint8_t key[4] = {1, 2, 3, 4};
+    if (masked) frame.insert(frame.end(), key, key + 4);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        frame.push_back(static_cast<std::uint8_t>(payload[i] ^ (masked ? key[i & 3] : 0)));
+    return frame;
+}
+
+class WebSocketHubTest : public ::testing::Test {
+protected:
+    ws::HubLimits limits() {
+        ws::HubLimits l;
+        l.handshakeTimeoutMs = 300;
+        l.stallTimeoutMs = 500;
+        l.lingerMs = 300;
+        return l;
+    }
+    void startHub(const ws::HubLimits& l) {
+        hub = std::make_unique<ws::WebSocketHub>("127.0.0.1", l, [this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(logLock);
+            log.push_back(line);
+            logChanged.notify_all();
+        });
+    }
+    void SetUp() override {
+        startHub(limits());
+        port = hub->openPort(0);
+        ASSERT_NE(port, nullptr);
+    }
+    bool logged(const std::string& part, int seconds = 5) {
+        std::unique_lock<std::mutex> guard(logLock);
+        return logChanged.wait_for(guard, std::chrono::seconds(seconds), [&] {
+            for (const std::string& line : log)
+                if (line.find(part) != std::string::npos) return true;
+            return false;
+        });
+    }
+    // Connects, completes the handshake and answers the catch-up bundle.
+    Bytes open(Peer& peer) {
+        EXPECT_TRUE(peer.connected());
+        peer.send(upgradeRequest());
+        EXPECT_EQ(peer.head(), "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                               "Connection: Upgrade\r\nSec-WebSocket-Accept: "
+                               "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
+        return peer.binary();
+    }
+
+    std::mutex logLock;
+    std::condition_variable logChanged;
+    std::vector<std::string> log;
+    std::unique_ptr<ws::WebSocketHub> hub;
+    std::unique_ptr<ws::WebSocketPort> port;
+};
+
+TEST_F(WebSocketHubTest, ClientGetsThePresentThenEveryBundleUnchanged) {
+    // A publisher whose bundles go to the port, as in the service.
+    vexitra::TuioEndpoint endpoint("127.0.0.1", port->port());
+    auto sinkPort = std::move(port);
+    auto capture = std::make_shared<servicetest::Capture>();
+    struct Both : TUIO::DatagramSink {
+        servicetest::CaptureSink capture;
+        ws::FanOutSink fanOut;
+        Both(std::shared_ptr<servicetest::Capture> c, std::unique_ptr<ws::WebSocketPort> p)
+            : capture(std::move(c)), fanOut(nullptr, std::move(p)) {}
+        void send(const char* d, std::size_t n) override {
+            capture.send(d, n);
+            fanOut.send(d, n);
+        }
+    };
+    const int number = sinkPort->port();
+    endpoint.attachPublisher(std::make_unique<TUIO::TuioPublisher>(
+        "127.0.0.1", number, std::make_unique<Both>(capture, std::move(sinkPort)),
+        TUIO::TouchTime::fromMilliseconds(6000000)));
+    TUIO::TuioPublisher& publisher = *endpoint.publisher();
+    auto frame = [&](std::uint64_t ms, auto touches) {
+        publisher.beginFrame(TUIO::TouchTime::fromMilliseconds(ms));
+        touches();
+        publisher.stopUntouchedCursors();
+        publisher.commitFrame();
+    };
+    frame(7000, [&] { endpoint.touchDown(1, 0.25f, 0.5f); });
+
+    // A finger is held: the late client sees it at once.
+    Peer peer(number);
+    const Bytes catchUp = open(peer);
+    EXPECT_EQ(servicetest::describe(catchUp),
+              "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.25 0.5 0 0 0 | /tuio/2Dcur fseq -1");
+    ASSERT_TRUE(logged("client 127.0.0.1:"));
+
+    capture->datagrams.clear();
+    frame(7100, [&] { endpoint.touchMove(1, 0.5f, 0.5f); });
+    frame(7200, [&] {
+        for (int finger = 2; finger <= 41; ++finger) endpoint.touchDown(finger, 0.01f * finger, 0.25f);
+    });
+    frame(7300, [&] { endpoint.touchUp(1); });
+    ASSERT_GE(capture->datagrams.size(), 4u);
+    for (const auto& datagram : capture->datagrams) EXPECT_EQ(peer.binary(), datagram);
+}
+
+TEST_F(WebSocketHubTest, PingsAreAnsweredAndACloseEndsTheConnection) {
+    Peer peer(port->port());
+    open(peer);
+    peer.send(clientFrame(0x81, "hello, ignored"));
+    peer.send(clientFrame(0x89, "are you there"));
+    std::uint8_t first = 0;
+    Bytes payload;
+    ASSERT_TRUE(peer.frame(first, payload));
+    EXPECT_EQ(first, 0x8A);
+    EXPECT_EQ(std::string(payload.begin(), payload.end()), "are you there");
+
+    peer.send(clientFrame(0x88, std::string("\x03\xe8", 2)));
+    ASSERT_TRUE(peer.frame(first, payload));
+    EXPECT_EQ(first, 0x88);
+    EXPECT_EQ(payload, (Bytes{0x03, 0xe8}));
+    EXPECT_TRUE(peer.ended());
+}
+
+TEST_F(WebSocketHubTest, BadInputEndsOnlyThatConnection) {
+    Peer bystander(port->port());
+    open(bystander);
+
+    {  // Not a WebSocket request: 400, closed.
+        Peer peer(port->port());
+        peer.send(std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+        EXPECT_EQ(peer.head().rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u);
+        EXPECT_TRUE(peer.ended());
+    }
+    {  // An unmasked frame: close 1002.
+        Peer peer(port->port());
+        open(peer);
+        peer.send(clientFrame(0x82, "x", false));
+        std::uint8_t first = 0;
+        Bytes payload;
+        ASSERT_TRUE(peer.frame(first, payload));
+        EXPECT_EQ(first, 0x88);
+        EXPECT_EQ(payload, (Bytes{0x03, 0xea}));
+        EXPECT_TRUE(peer.ended());
+        EXPECT_TRUE(logged("protocol error (1002)"));
+    }
+    {  // A head over 8 KiB: closed without an answer.
+        Peer peer(port->port());
+        peer.send("GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'));
+        EXPECT_TRUE(peer.ended());
+        EXPECT_TRUE(logged("request too large"));
+    }
+    {  // Silence: closed after the handshake time-out.
+        Peer peer(port->port());
+        peer.send(std::string("GET / HTTP/1.1\r\n"));
+        EXPECT_TRUE(peer.ended());
+        EXPECT_TRUE(logged("handshake not finished in time"));
+    }
+    // The first client is still served.
+    port->publish("#bundle", 8);
+    EXPECT_EQ(bystander.binary(), (Bytes{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0}));
+}
+
+TEST_F(WebSocketHubTest, ClientsBeyondTheLimitAreRefused) {
+    port.reset();
+    hub.reset();
+    ws::HubLimits l = limits();
+    l.maxClients = 2;
+    startHub(l);
+    port = hub->openPort(0);
+    ASSERT_NE(port, nullptr);
+    Peer a(port->port()), b(port->port()), c(port->port());
+    open(a);
+    open(b);
+    c.send(upgradeRequest());
+    EXPECT_EQ(c.head().rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
+    EXPECT_TRUE(c.ended());
+    EXPECT_TRUE(logged("refused (503)"));
+}
+
+TEST_F(WebSocketHubTest, AClientThatDoesNotReadLosesBundlesAndIsClosed) {
+    port.reset();
+    hub.reset();
+    ws::HubLimits l = limits();
+    l.clientQueueBundles = 4;
+    l.sendBufferBytes = 4096;
+    l.dropReportMs = 100;
+    startHub(l);
+    port = hub->openPort(0);
+    ASSERT_NE(port, nullptr);
+
+    Peer slow(port->port(), 4096);
+    Peer reader(port->port());
+    open(slow);
+    open(reader);
+    ASSERT_TRUE(logged("connected"));
+    // Paced so that a client that reads keeps up; the slow one cannot.
+    constexpr int kBundles = 300;
+    std::vector<int> got;
+    std::thread reading([&] {
+        for (;;) {
+            const Bytes b = reader.binary();
+            if (b.size() != 1400) return;
+            got.push_back(b[0] << 8 | b[1]);
+            if (got.back() == kBundles - 1) return;
+        }
+    });
+    for (int i = 0; i < kBundles; ++i) {
+        std::string bundle(1400, 'b');
+        bundle[0] = static_cast<char>(i >> 8);
+        bundle[1] = static_cast<char>(i & 0xff);
+        port->publish(bundle.data(), bundle.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reading.join();
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kBundles));
+    for (int i = 0; i < kBundles; ++i) EXPECT_EQ(got[i], i);
+    EXPECT_TRUE(logged("bundles dropped for clients that do not read"));
+    EXPECT_TRUE(logged("closed, not reading"));
+    EXPECT_TRUE(slow.ended());
+}
+
+TEST_F(WebSocketHubTest, ClosingThePortEndsItsClientsAndABoundPortIsReported) {
+    Peer peer(port->port());
+    open(peer);
+    EXPECT_EQ(hub->openPort(port->port()), nullptr);
+    EXPECT_TRUE(logged("[WebSocket] cannot listen on 127.0.0.1:" + std::to_string(port->port())));
+    const int number = port->port();
+    port.reset();
+    EXPECT_TRUE(peer.ended());
+    // The port can be opened again once it is gone (the hub's thread closes
+    // the listener right after the clients).
+    for (int attempt = 0; attempt < 50 && !port; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        port = hub->openPort(number);
+    }
+    EXPECT_NE(port, nullptr);
+}
+
+}  // namespace
