@@ -40,6 +40,10 @@ public:
     IoStatus receive(void* buffer, std::size_t size, std::size_t& received);
     // Sends the end of the stream after what is already handed over.
     void shutdownSend();
+    // Makes the close a reset that discards whatever has not been sent: for
+    // a peer that does not read, whose connection would otherwise linger
+    // until the system gives up on it.
+    void resetOnClose();
 
     // "address:port" of the other side.
     const std::string& peer() const { return peer_; }

@@ -53,6 +53,13 @@ IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& rec
 
 void TcpConnection::shutdownSend() { ::shutdown(fd(socket_), SHUT_WR); }
 
+void TcpConnection::resetOnClose() {
+    linger now{};
+    now.l_onoff = 1;
+    now.l_linger = 0;
+    ::setsockopt(fd(socket_), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
 std::unique_ptr<TcpListener> TcpListener::open(const std::string& address, int port,
                                                int& errorCode) {
     errorCode = 0;

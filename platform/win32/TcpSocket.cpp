@@ -56,6 +56,14 @@ IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& rec
 
 void TcpConnection::shutdownSend() { ::shutdown(handle(socket_), SD_SEND); }
 
+void TcpConnection::resetOnClose() {
+    linger now{};
+    now.l_onoff = 1;
+    now.l_linger = 0;
+    setsockopt(handle(socket_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&now),
+               sizeof now);
+}
+
 std::unique_ptr<TcpListener> TcpListener::open(const std::string& address, int port,
                                                int& errorCode) {
     errorCode = 0;

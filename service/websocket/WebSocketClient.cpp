@@ -26,6 +26,11 @@ WebSocketClient::WebSocketClient(std::unique_ptr<platform::TcpConnection> connec
                                  std::uint64_t nowMs)
     : connection_(std::move(connection)), acceptedMs_(nowMs), lastProgressMs_(nowMs) {}
 
+void WebSocketClient::abort() {
+    connection_->resetOnClose();
+    phase_ = Phase::Done;
+}
+
 void WebSocketClient::pushUrgent(std::vector<std::uint8_t> bytes) {
     urgent_.push_back(share(std::move(bytes)));
 }

@@ -75,8 +75,9 @@ public:
     // When a lingering client is closed regardless.
     std::uint64_t lingerUntilMs() const { return lingerUntilMs_; }
 
-    // Drops the connection at once (time-outs, a client that does not read).
-    void abort() { phase_ = Phase::Done; }
+    // Drops the connection at once with a reset (time-outs, a client that
+    // does not read): what it has not taken is discarded.
+    void abort();
     // Linger this long after the last answer has gone.
     void setLinger(std::uint64_t lingerMs) { lingerMs_ = lingerMs; }
 

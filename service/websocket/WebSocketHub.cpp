@@ -188,6 +188,7 @@ private:
 
     void read(PortState& port, WebSocketClient& client, std::uint64_t now) {
         const bool full = count(port, WebSocketClient::Phase::Open) >= limits_.maxClients;
+        const bool wasOpen = client.phase() == WebSocketClient::Phase::Open;
         const WebSocketClient::Event event = client.readAvailable(now, {full, port.mirror});
         const int number = port.listener->port();
         switch (event) {
@@ -215,7 +216,10 @@ private:
             break;
         case WebSocketClient::Event::ClosedByClient:
         case WebSocketClient::Event::Gone:
-            core_.log(format("[WebSocket] port %d: client %s disconnected", number, client.peer()));
+            // Connections refused or already closed by us were told already.
+            if (wasOpen)
+                core_.log(
+                    format("[WebSocket] port %d: client %s disconnected", number, client.peer()));
             break;
         }
         // Answers (handshake, pongs, closes) go out at once.

@@ -1,0 +1,209 @@
+# Helpers shared by the WebSocket end-to-end scripts (native and under Wine):
+# the touch script, the UDP copy, the browser with its recorder, the Python
+# clients and the comparisons. Needs lib_service.sh first.
+#
+# Files in $TEST_TMP: udp.txt (every datagram, hex), browser.txt (what the
+# page recorded), good.txt / late.txt / slow.txt (the Python clients).
+
+WS_PY=/usr/bin/python3   # Debian's, which has python3-websockets
+
+websocket_prerequisites() {
+    command -v chromium >/dev/null || { echo "chromium missing (scripts/setup)"; exit 77; }
+    "$WS_PY" -c 'import websockets' 2>/dev/null || { echo "python3-websockets missing (scripts/setup)"; exit 77; }
+    [ -f "$SOURCE_DIR/tests/e2e/web/node_modules/osc/dist/osc-browser.min.js" ] ||
+        { echo "the osc npm package is missing (scripts/setup)"; exit 77; }
+}
+
+# write_websocket_script FILE PORT T0 HOLD_MS: from T0 (ms after the callback
+# is registered) a tap (session 1), a drag (2), a finger held still for
+# HOLD_MS at 0.7 0.7 (3), a hand of 40 fingers down, moved, up, then the same
+# hand moving for 300 frames 10 ms apart (a flood for the client that does
+# not read). A second frame sends to port PORT2 without touching.
+write_websocket_script() {
+    local file=$1 port=$2 t0=$3 hold=$4 port2=$5
+    cat >"$file" <<SIM
+frame name="Panel/Rev2" ver=2.10 type=0 usb=7 vid=0x1FF7 pid=0x0013 xcells=150 ycells=90 xmodule=16 ymodule=16
+host usb=7 display=1 tuio=1 mouse=0 rotation=0 resx=1920 resy=1080 originx=0 originy=0 port=$port address=127.0.0.1
+frame name="Panel/Rev2" ver=2.10 type=0 usb=8 vid=0x1FF7 pid=0x0013 xcells=150 ycells=90 xmodule=16 ymodule=16
+host usb=8 display=1 tuio=1 mouse=0 rotation=0 resx=1920 resy=1080 originx=0 originy=0 port=$port2 address=127.0.0.1
+touch at=$t0 port=$port id=1 type=2 x=0.1 y=0.1 begin=1 commit=1
+touch at=$((t0 + 100)) port=$port id=1 type=1 x=0.1 y=0.1 begin=1 commit=1
+touch at=$((t0 + 300)) port=$port id=2 type=2 x=0.3 y=0.4 begin=1 commit=1
+touch at=$((t0 + 350)) port=$port id=2 type=3 x=0.35 y=0.4 begin=1 commit=1
+touch at=$((t0 + 400)) port=$port id=2 type=3 x=0.4 y=0.4 begin=1 commit=1
+touch at=$((t0 + 450)) port=$port id=2 type=3 x=0.45 y=0.4 begin=1 commit=1
+touch at=$((t0 + 500)) port=$port id=2 type=1 x=0.45 y=0.4 begin=1 commit=1
+touch at=$((t0 + 700)) port=$port id=3 type=2 x=0.7 y=0.7 begin=1 commit=1
+touch at=$((t0 + 700 + hold)) port=$port id=3 type=1 x=0.7 y=0.7 begin=1 commit=1
+SIM
+    local start=$((t0 + 900 + hold)) frame at type i
+    for ((frame = 0; frame < 303; frame++)); do
+        if [ "$frame" -lt 3 ]; then at=$((start + 50 * frame)); else at=$((start + 200 + 10 * frame)); fi
+        case $frame in 0|3) type=2 ;; 2|302) type=1 ;; *) type=3 ;; esac
+        for ((i = 1; i <= 40; i++)); do
+            printf 'touch at=%d port=%d id=%d type=%d x=0.%02d y=0.%03d begin=%d commit=%d\n' \
+                "$at" "$port" $((100 + i)) "$type" $((2 * i)) $((100 + frame)) \
+                $((i == 1 ? 1 : 0)) $((i == 40 ? 1 : 0))
+        done
+    done >>"$file"
+}
+
+# wait_udp_alive SESSION SECONDS: until a datagram says that exactly this
+# session is alive.
+wait_udp_alive() {
+    "$WS_PY" - "$TEST_TMP/udp.txt" "$1" "$2" <<'PY'
+import sys, time
+# One id: type tags ",si", then "alive", then the id.
+alive = b",si\0alive\0\0\0" + int(sys.argv[2]).to_bytes(4, "big")
+deadline = time.monotonic() + float(sys.argv[3])
+while time.monotonic() < deadline:
+    try:
+        if any(alive in bytes.fromhex(l) for l in open(sys.argv[1]).read().split()):
+            sys.exit(0)
+    except (OSError, ValueError):
+        pass
+    time.sleep(0.1)
+sys.exit(1)
+PY
+}
+
+start_udp_recorder() {
+    "$WS_PY" "$SOURCE_DIR/tests/e2e/udp_record.py" "$1" "$TEST_TMP/udp.txt" &
+    PIDS+=($!)
+}
+
+# start_browser WS_URL: headless Chromium on the recorder page, which
+# connects once the file $TEST_TMP/listening exists. Returns once the page
+# has loaded (a browser starts slowly on a busy machine).
+start_browser() {
+    "$WS_PY" "$SOURCE_DIR/tests/e2e/web_recorder.py" "$TEST_TMP/http.port" "$TEST_TMP/browser.txt" \
+        "$TEST_TMP/listening" &
+    PIDS+=($!)
+    local deadline=$((SECONDS + 10))
+    while [ ! -s "$TEST_TMP/http.port" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the page's recorder did not start"
+        sleep 0.1
+    done
+    local http
+    http=$(cat "$TEST_TMP/http.port")
+    chromium --headless=new --no-sandbox --disable-gpu --no-first-run --disable-extensions \
+        --user-data-dir="$TEST_TMP/chromium" \
+        "http://127.0.0.1:$http/tuio_record.html?ws=$1&report=http://127.0.0.1:$http/record" \
+        >"$TEST_TMP/chromium.log" 2>&1 &
+    PIDS+=($!)
+    wait_for "$TEST_TMP/browser.txt" "^loaded" 90 || fail "the browser did not load the page"
+}
+
+# start_ws_client MODE URL FILE [N]: returns once the client runs (it then
+# connects as soon as the service listens).
+start_ws_client() {
+    "$WS_PY" "$SOURCE_DIR/tests/e2e/ws_client.py" "$@" &
+    PIDS+=($!)
+    wait_for "$3" "^started" 30 || fail "the Python client did not start"
+}
+
+# check_websocket_copy FILE KIND: the client's messages are the catch-up
+# bundle and then exactly the last datagrams of the UDP copy, byte for byte,
+# touch frames from the first to the last among them. KIND "browser" also
+# holds what osc.js read of each message, which must match.
+check_websocket_copy() {
+    "$WS_PY" - "$TEST_TMP/udp.txt" "$1" "$2" <<'PY' || fail "$2 copy ($1) differs from the UDP copy"
+import struct, sys
+
+def osc_string(data, at):
+    end = data.index(b"\0", at)
+    return data[at:end].decode(), (end + 4) & ~3
+
+def messages(data):
+    # A bundle's messages as (address, [args]); TUIO has no nested bundles.
+    assert data[:8] == b"#bundle\0", "not a bundle"
+    at, out = 16, []
+    while at < len(data):
+        size = struct.unpack(">i", data[at:at + 4])[0]
+        msg, at = data[at + 4:at + 4 + size], at + 4 + size
+        address, p = osc_string(msg, 0)
+        tags, p = osc_string(msg, p)
+        args = []
+        for t in tags[1:]:
+            if t == "s":
+                v, p = osc_string(msg, p)
+            elif t == "i":
+                v, p = struct.unpack(">i", msg[p:p + 4])[0], p + 4
+            elif t == "f":
+                v, p = struct.unpack(">f", msg[p:p + 4])[0], p + 4
+            args.append(v)
+        out.append((address, args))
+    return out
+
+def fseq(data):
+    for address, args in messages(data):
+        if address == "/tuio/2Dcur" and args[:1] == ["fseq"]:
+            return args[1]
+    return None
+
+udp = [bytes.fromhex(l) for l in open(sys.argv[1]).read().split()]
+kind = sys.argv[3]
+got, seen_by_osc_js = [], []
+if kind == "browser":
+    rows = {}
+    for line in open(sys.argv[2]):
+        parts = line.rstrip("\n").split(" ", 2)
+        if len(parts) == 3 and parts[0].isdigit():
+            rows[int(parts[0])] = (bytes.fromhex(parts[1]), parts[2])
+    if sorted(rows) != list(range(len(rows))):
+        sys.exit("the page's messages have gaps")
+    got = [rows[i][0] for i in range(len(rows))]
+    seen_by_osc_js = [rows[i][1] for i in range(len(rows))]
+else:
+    for line in open(sys.argv[2]):
+        line = line.strip()
+        if line and all(c in "0123456789abcdef" for c in line):
+            got.append(bytes.fromhex(line))
+
+if len(got) < 2:
+    sys.exit(f"only {len(got)} messages")
+first = messages(got[0])
+if [a for _, a in first][-1] != ["fseq", -1] or first[0][1][0] != "alive":
+    sys.exit(f"first message is no catch-up bundle: {first}")
+stream = got[1:]
+if udp[-len(stream):] != stream:
+    for i, (a, b) in enumerate(zip(udp[-len(stream):], stream)):
+        if a != b:
+            sys.exit(f"message {i + 1} differs: udp {a.hex()} websocket {b.hex()}")
+    sys.exit(f"{len(stream)} messages, not the end of the {len(udp)} datagrams")
+frames = [f for f in map(fseq, udp) if f is not None and f >= 0]
+mine = [f for f in map(fseq, stream) if f is not None and f >= 0]
+if not frames or mine != frames or frames[0] != 0:
+    sys.exit(f"touch frames: udp {frames[:3]}..{frames[-3:]}, websocket {mine[:3]}..{mine[-3:]}")
+for i, text in enumerate(seen_by_osc_js):
+    want = messages(got[i])
+    have = [m.split(" ") for m in text.split(" | ")]
+    ok = len(have) == len(want)
+    for (address, args), tokens in zip(want, have):
+        ok = ok and tokens[0] == address and len(tokens) == len(args) + 1
+        for v, t in zip(args, tokens[1:]):
+            ok = ok and (t == v if isinstance(v, str) else float(t) == v)
+    if not ok:
+        sys.exit(f"osc.js read message {i} as {text!r}, it holds {want}")
+print(f"{kind}: {len(got)} messages, frames 0..{frames[-1]}, same bytes as UDP")
+PY
+}
+
+# check_catch_up FILE: the first message of a client that connected while
+# session 3 was held shows it alive and where it is.
+check_catch_up() {
+    "$WS_PY" - "$1" <<'PY' || fail "the late client did not see the held finger at once"
+import struct, sys
+lines = [l.strip() for l in open(sys.argv[1]) if l.strip() and l.strip().isalnum() and
+         all(c in "0123456789abcdef" for c in l.strip())]
+data = bytes.fromhex(lines[0])
+text = data.replace(b"\0", b" ")
+assert b"alive" in text and b"set" in text, text
+# "alive" 3, then "set" 3 0.7 0.7: find the set message's arguments.
+at = data.index(b"set\0") + 4
+session, x, y = struct.unpack(">iff", data[at:at + 12])
+assert session == 3 and abs(x - 0.7) < 1e-6 and abs(y - 0.7) < 1e-6, (session, x, y)
+assert data.rstrip(b"\0").endswith(b"fseq") or struct.unpack(">i", data[-4:])[0] == -1
+print("late client: held finger at once")
+PY
+}
