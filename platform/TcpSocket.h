@@ -27,8 +27,14 @@ enum class IoStatus {
 class TcpConnection {
 public:
     // Takes ownership of an open, non-blocking, connected socket. Made by
-    // TcpListener::accept().
+    // TcpListener::accept() and connect().
     TcpConnection(NativeSocket socket, std::string peer);
+
+    // A client's connection to address:port (dotted IPv4), for tests and
+    // benchmarks: connects blocking, then turns non-blocking with Nagle's
+    // delay off. Null on failure, errorCode then holds the system's error.
+    static std::unique_ptr<TcpConnection> connect(const std::string& address, int port,
+                                                  int& errorCode);
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;

@@ -51,6 +51,28 @@ IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& rec
     return transient(errno) ? IoStatus::WouldBlock : IoStatus::Failed;
 }
 
+std::unique_ptr<TcpConnection> TcpConnection::connect(const std::string& address, int port,
+                                                      int& errorCode) {
+    errorCode = 0;
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (port <= 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &remote.sin_addr) != 1) {
+        errorCode = EINVAL;
+        return nullptr;
+    }
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
+        errorCode = errno;
+        if (s >= 0) ::close(s);
+        return nullptr;
+    }
+    ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+    const int on = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return std::make_unique<TcpConnection>(static_cast<NativeSocket>(s), peerText(remote));
+}
+
 void TcpConnection::shutdownSend() { ::shutdown(fd(socket_), SHUT_WR); }
 
 void TcpConnection::resetOnClose() {

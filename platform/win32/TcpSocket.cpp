@@ -54,6 +54,36 @@ IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& rec
     return WSAGetLastError() == WSAEWOULDBLOCK ? IoStatus::WouldBlock : IoStatus::Failed;
 }
 
+std::unique_ptr<TcpConnection> TcpConnection::connect(const std::string& address, int port,
+                                                      int& errorCode) {
+    errorCode = 0;
+    if (!win32::startWinsock()) {
+        errorCode = WSANOTINITIALISED;
+        return nullptr;
+    }
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<u_short>(port));
+    if (port <= 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &remote.sin_addr) != 1) {
+        errorCode = WSAEINVAL;
+        return nullptr;
+    }
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) {
+        errorCode = WSAGetLastError();
+        return nullptr;
+    }
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0 ||
+        !setNonBlocking(s)) {
+        errorCode = WSAGetLastError();
+        closesocket(s);
+        return nullptr;
+    }
+    BOOL on = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    return std::make_unique<TcpConnection>(static_cast<NativeSocket>(s), peerText(remote));
+}
+
 void TcpConnection::shutdownSend() { ::shutdown(handle(socket_), SD_SEND); }
 
 void TcpConnection::resetOnClose() {

@@ -1,0 +1,302 @@
+// Latency from the library's TUIO callback to the arrival of the frame's
+// bundle, over UDP and over WebSocket, on loopback, through the service's own
+// main loop, publisher and WebSocket hub. 10000 events per run, p50 and p99:
+//   - UDP alone, as the service runs without --websocket;
+//   - with --websocket and no client, 1 client and 32 clients (one of them
+//     measured, the others read on a thread of their own).
+// The goals are ratios within one run: the WebSocket p50 within 1.5 times
+// the UDP p50, and the UDP p50 with 32 clients within 10 % of the UDP p50
+// with none. Built natively and for Windows (run under Wine).
+//
+//   websocket_latency_bench [events]
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devicelib/DeviceLibrary.h"
+#include "ip/UdpSocket.h"
+#include "osc/OscReceivedElements.h"
+#include "platform/SocketPoller.h"
+#include "platform/TcpSocket.h"
+#include "service/TouchService.h"
+#include "service/websocket/WebSocketHub.h"
+#include "service/websocket/WebSocketPublisher.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int g_port = 0;
+int deviceCount() { return 1; }
+int hostConfig(int, vexitra::HostConfig* config) {
+    config->TuioMode = 1;
+    config->TuioPort = static_cast<std::uint16_t>(g_port);
+    std::snprintf(config->TuioAddress, sizeof config->TuioAddress, "127.0.0.1");
+    return 1;
+}
+
+// The fseq of a cursor frame bundle with a "set"; -2 for anything else.
+std::int32_t frameNumber(const char* data, std::size_t size) {
+    try {
+        osc::ReceivedPacket packet(data, size);
+        if (!packet.IsBundle()) return -2;
+        osc::ReceivedBundle bundle(packet);
+        bool cursorProfile = false;
+        bool hasSet = false;
+        std::int32_t number = -2;
+        for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
+            osc::ReceivedMessage message(*element);
+            cursorProfile = std::strcmp(message.AddressPattern(), "/tuio/2Dcur") == 0;
+            auto arg = message.ArgumentsBegin();
+            const char* command = arg->AsString();
+            if (std::strcmp(command, "set") == 0) hasSet = true;
+            if (std::strcmp(command, "fseq") == 0) number = (++arg)->AsInt32();
+        }
+        return cursorProfile && hasSet ? number : -2;
+    } catch (const std::exception&) {
+        return -2;
+    }
+}
+
+// Arrival times by frame number, written by one receiving thread.
+struct Arrivals {
+    explicit Arrivals(int events) : at(static_cast<std::size_t>(events) + 2) {}
+    void mark(std::int32_t fseq) {
+        if (fseq < 0 || static_cast<std::size_t>(fseq) >= at.size()) return;
+        at[static_cast<std::size_t>(fseq)] = Clock::now();
+        latest.store(fseq, std::memory_order_release);
+    }
+    std::vector<Clock::time_point> at;
+    std::atomic<std::int32_t> latest{-1};
+};
+
+// A WebSocket client reading server frames off a non-blocking connection.
+class Client {
+public:
+    explicit Client(int port) {
+        int error = 0;
+        connection_ = platform::TcpConnection::connect("127.0.0.1", port, error);
+        if (!connection_) {
+            std::fprintf(stderr, "connect failed: %d\n", error);
+            std::exit(1);
+        }
+        const std::string request =
+            "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+        std::size_t sent = 0;
+        connection_->send(request.data(), request.size(), sent);
+        headDone_ = false;
+    }
+    platform::NativeSocket socket() const { return connection_->native(); }
+
+    // Reads what is there; calls onMessage for each complete message.
+    template <typename F>
+    bool pump(F onMessage) {
+        char buffer[65536];
+        for (;;) {
+            std::size_t got = 0;
+            const platform::IoStatus status = connection_->receive(buffer, sizeof buffer, got);
+            if (status == platform::IoStatus::WouldBlock) return true;
+            if (status != platform::IoStatus::Done) return false;
+            pending_.insert(pending_.end(), buffer, buffer + got);
+            parse(onMessage);
+        }
+    }
+
+private:
+    template <typename F>
+    void parse(F onMessage) {
+        std::size_t at = 0;
+        if (!headDone_) {
+            const std::string text(pending_.begin(), pending_.end());
+            const std::size_t end = text.find("\r\n\r\n");
+            if (end == std::string::npos) return;
+            at = end + 4;
+            headDone_ = true;
+        }
+        for (;;) {
+            if (pending_.size() - at < 2) break;
+            const auto* p = reinterpret_cast<const unsigned char*>(pending_.data() + at);
+            std::uint64_t length = p[1] & 0x7F;
+            std::size_t header = 2;
+            if (length == 126) {
+                if (pending_.size() - at < 4) break;
+                length = (std::uint64_t{p[2]} << 8) | p[3];
+                header = 4;
+            } else if (length == 127) {
+                if (pending_.size() - at < 10) break;
+                length = 0;
+                for (int i = 0; i < 8; ++i) length = (length << 8) | p[2 + i];
+                header = 10;
+            }
+            if (pending_.size() - at < header + length) break;
+            onMessage(pending_.data() + at + header, static_cast<std::size_t>(length));
+            at += header + static_cast<std::size_t>(length);
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+
+    std::unique_ptr<platform::TcpConnection> connection_;
+    std::vector<char> pending_;
+    bool headDone_ = false;
+};
+
+struct Figures {
+    double udp50, udp99, ws50, ws99;
+};
+
+double percentile(std::vector<double> values, double q) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
+}
+
+// One run on its own port: the service with or without the hub, and clients.
+Figures run(int port, bool webSocket, int clients, int events) {
+    g_port = port;
+    UdpReceiveSocket receiver(IpEndpointName("127.0.0.1", port));
+
+    std::unique_ptr<vexitra::websocket::WebSocketHub> hub;
+    vexitra::TouchService::PublisherFactory factory;
+    if (webSocket) {
+        hub = std::make_unique<vexitra::websocket::WebSocketHub>(
+            "127.0.0.1", vexitra::websocket::HubLimits{}, [](const std::string&) {});
+        factory = vexitra::websocket::publisherFactory(*hub);
+    }
+    vexitra::EntryPoints table;
+    table.getUSBConnectCount = &deviceCount;
+    table.getHostConfig = &hostConfig;
+    vexitra::DeviceLibrary library(table);
+    std::uint64_t fakeMs = 1000000;
+    vexitra::TouchService service(library, factory,
+                                  [&fakeMs] { return TUIO::TouchTime::fromMilliseconds(++fakeMs); });
+    service.enumerateEndpoints();
+    service.startPublishers();
+
+    std::vector<std::unique_ptr<Client>> all;
+    for (int i = 0; i < clients; ++i) all.push_back(std::make_unique<Client>(port));
+
+    Arrivals udp(events), ws(events);
+    std::atomic<bool> stop{false};
+    std::thread udpThread([&] {
+        char buffer[2048];
+        IpEndpointName from;
+        while (!stop.load()) {
+            const std::size_t size = receiver.ReceiveFrom(from, buffer, sizeof buffer);
+            udp.mark(frameNumber(buffer, size));
+        }
+    });
+    // The measured client has a thread of its own, like a page would; the
+    // other clients share one.
+    auto serve = [&stop](std::vector<Client*> mine, Arrivals* arrivals) {
+        platform::SocketPoller poller;
+        std::vector<platform::PollItem> items(mine.size());
+        while (!stop.load()) {
+            for (std::size_t i = 0; i < mine.size(); ++i) {
+                items[i].socket = mine[i]->socket();
+                items[i].wantRead = true;
+            }
+            poller.wait(items, 50);
+            for (std::size_t i = 0; i < mine.size(); ++i) {
+                if (!items[i].readable) continue;
+                mine[i]->pump([&](const char* data, std::size_t size) {
+                    if (arrivals != nullptr) arrivals->mark(frameNumber(data, size));
+                });
+            }
+        }
+    };
+    std::vector<std::thread> readers;
+    if (clients > 0) {
+        readers.emplace_back(serve, std::vector<Client*>{all[0].get()}, &ws);
+        std::vector<Client*> others;
+        for (int i = 1; i < clients; ++i) others.push_back(all[static_cast<std::size_t>(i)].get());
+        if (!others.empty()) readers.emplace_back(serve, others, nullptr);
+    }
+
+    std::atomic<bool> loopStop{false};
+    std::thread mainLoop([&] { service.runMainLoopUntil(loopStop); });
+
+    auto awaitFrame = [&](std::int32_t fseq) {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (udp.latest.load(std::memory_order_acquire) < fseq ||
+               (clients > 0 && ws.latest.load(std::memory_order_acquire) < fseq)) {
+            if (Clock::now() > deadline) {
+                std::fprintf(stderr, "frame %d did not arrive\n", fseq);
+                std::exit(1);
+            }
+            std::this_thread::yield();
+        }
+    };
+    // The clients are in once the first frame reaches them all.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    service.onTuioTouch(vexitra::TouchEvent{port, 1, 2, 0.5f, 0.5f, 1, 1});
+    awaitFrame(0);
+
+    std::vector<double> udpMicros, wsMicros;
+    for (int i = 0; i < events; ++i) {
+        const float x = static_cast<float>(i % 1000) / 1000.0f;
+        const auto start = Clock::now();
+        service.onTuioTouch(vexitra::TouchEvent{port, 1, 3, x, 0.5f, 1, 1});
+        awaitFrame(i + 1);
+        udpMicros.push_back(
+            std::chrono::duration<double, std::micro>(udp.at[static_cast<std::size_t>(i + 1)] - start)
+                .count());
+        if (clients > 0)
+            wsMicros.push_back(std::chrono::duration<double, std::micro>(
+                                   ws.at[static_cast<std::size_t>(i + 1)] - start)
+                                   .count());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
+    loopStop.store(true);
+    service.wakeMainLoop();
+    mainLoop.join();
+    stop.store(true);
+    // A last datagram frees the UDP thread from its blocking receive.
+    UdpTransmitSocket(IpEndpointName("127.0.0.1", port)).Send("x", 1);
+    udpThread.join();
+    for (auto& t : readers) t.join();
+    return Figures{percentile(udpMicros, 0.5), percentile(udpMicros, 0.99), percentile(wsMicros, 0.5),
+                   percentile(wsMicros, 0.99)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int events = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int base = 39340;
+    struct Setup {
+        const char* name;
+        bool webSocket;
+        int clients;
+    };
+    const Setup setups[] = {{"UDP only (no --websocket)", false, 0},
+                            {"--websocket, no client", true, 0},
+                            {"--websocket, 1 client", true, 1},
+                            {"--websocket, 32 clients", true, 32}};
+    Figures figures[4];
+    for (int i = 0; i < 4; ++i) {
+        figures[i] = run(base + i, setups[i].webSocket, setups[i].clients, events);
+        std::printf("%-28s UDP p50 %7.1f us p99 %7.1f us", setups[i].name, figures[i].udp50,
+                    figures[i].udp99);
+        if (setups[i].clients > 0)
+            std::printf("   WebSocket p50 %7.1f us p99 %7.1f us", figures[i].ws50, figures[i].ws99);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    std::printf("WebSocket p50 / UDP p50: 1 client %.2f, 32 clients %.2f (goal <= 1.5)\n",
+                figures[2].ws50 / figures[2].udp50, figures[3].ws50 / figures[3].udp50);
+    std::printf("UDP p50 with 32 clients / with none: %.2f against UDP only, %.2f against "
+                "--websocket without client (goal <= 1.10)\n",
+                figures[3].udp50 / figures[0].udp50, figures[3].udp50 / figures[1].udp50);
+    return 0;
+}
