@@ -13,6 +13,8 @@
 ;   /D=<dir>    install folder (last on the line, no quotes; standard NSIS)
 ;   /DEMO       also install the demo frame (simulated frame library)
 ;   /NODEMO     leave the demo frame out even where the earlier install had it
+;   /WEBSOCKET  also serve the touches to web pages over WebSocket (the
+;               service's --websocket); /NOWEBSOCKET turns it off again
 ;   /START      silent mode only: start the touch service when done
 ; Command line of the uninstaller (Uninstall.exe in the install folder):
 ;   /S          silent
@@ -76,6 +78,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 the Vexitra deve
 !include "x64.nsh"
 
 Var PrevDemo        ; "1" when the earlier install put the demo frame in
+Var ServiceArguments ; the service's options, from the components chosen
 Var ServiceWasRunning
 Var StartAfterSilent
 
@@ -87,12 +90,13 @@ Var StartAfterSilent
 !insertmacro MUI_PAGE_LICENSE "${SRCDIR}/LICENSE.txt"
 ; The description under the list, so that the components' names show whole.
 !define MUI_COMPONENTSPAGE_SMALLDESC
-!define MUI_COMPONENTSPAGE_TEXT_TOP "The programs are always installed. The demo frame is a simulated touch frame for trying the programs without hardware; leave it off on a PC that has a Vexitra frame."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "The programs are always installed. The demo frame is a simulated touch frame for trying the programs without hardware; leave it off on a PC that has a Vexitra frame. Web pages get the touches only when asked for."
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\VexitraServiceStart.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start the touch service now"
+!define MUI_FINISHPAGE_RUN_PARAMETERS "$ServiceArguments"
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -217,6 +221,9 @@ Function WriteTaskXml
   FileWriteUTF16LE $9 '  <Actions Context="Author">$\r$\n'
   FileWriteUTF16LE $9 '    <Exec>$\r$\n'
   FileWriteUTF16LE $9 '      <Command>$2\VexitraServiceStart.exe</Command>$\r$\n'
+  ${If} $ServiceArguments != ""
+    FileWriteUTF16LE $9 '      <Arguments>$ServiceArguments</Arguments>$\r$\n'
+  ${EndIf}
   FileWriteUTF16LE $9 '      <WorkingDirectory>$2</WorkingDirectory>$\r$\n'
   FileWriteUTF16LE $9 '    </Exec>$\r$\n'
   FileWriteUTF16LE $9 '  </Actions>$\r$\n'
@@ -253,14 +260,6 @@ Section "Vexitra programs" SecPrograms
   CreateShortCut "${MENU_FOLDER}\Lumivane.lnk" "$INSTDIR\Lumivane.exe" "" "$INSTDIR\Lumivane.exe" 0
   CreateShortCut "${MENU_FOLDER}\Flashwell.lnk" "$INSTDIR\Flashwell.exe" "" "$INSTDIR\Flashwell.exe" 0
 
-  Call WriteTaskXml
-  nsExec::ExecToLog '"$SYSDIR\schtasks.exe" /Create /TN "${TASK_NAME}" /XML "$INSTDIR\${TASK_FILE}" /F'
-  Pop $0
-  ${If} $0 != 0
-    DetailPrint "Could not register the logon task (schtasks: $0)."
-    MessageBox MB_OK|MB_ICONEXCLAMATION "The touch service could not be set to start at logon (schtasks: $0).$\r$\nStart it with VexitraServiceStart.exe in $INSTDIR." /SD IDOK
-  ${EndIf}
-
   WriteRegStr HKLM "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINST_KEY}" "Publisher" "The Vexitra developers"
@@ -287,6 +286,29 @@ Section /o "Demo frame (no hardware)" SecDemo
   ${EndIf}
 SectionEnd
 
+Section /o "Touches for web pages (WebSocket)" SecWebSocket
+  ; Nothing to install: the service serves WebSocket when started with
+  ; --websocket, which the logon task then passes (see -Logon task).
+  WriteRegStr HKLM "${UNINST_KEY}" "WebSocket" "1"
+SectionEnd
+
+; After the components, so that the task's command line follows them.
+Section "-Logon task"
+  StrCpy $ServiceArguments ""
+  ${If} ${SectionIsSelected} ${SecWebSocket}
+    StrCpy $ServiceArguments "--websocket"
+  ${Else}
+    WriteRegStr HKLM "${UNINST_KEY}" "WebSocket" "0"
+  ${EndIf}
+  Call WriteTaskXml
+  nsExec::ExecToLog '"$SYSDIR\schtasks.exe" /Create /TN "${TASK_NAME}" /XML "$INSTDIR\${TASK_FILE}" /F'
+  Pop $0
+  ${If} $0 != 0
+    DetailPrint "Could not register the logon task (schtasks: $0)."
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The touch service could not be set to start at logon (schtasks: $0).$\r$\nStart it with VexitraServiceStart.exe $ServiceArguments in $INSTDIR." /SD IDOK
+  ${EndIf}
+SectionEnd
+
 Section "-Finish"
   ; The demo frame chosen before and not now: take our simulation away.
   ${IfNot} ${SectionIsSelected} ${SecDemo}
@@ -300,9 +322,11 @@ SectionEnd
 
 LangString DESC_Programs ${LANG_ENGLISH} "VexitraService (touch service), VexitraController, Lumivane, Flashwell, fwpack, the README and the licence. They use the frame maker's VexitraLib.dll, which is not part of this installer."
 LangString DESC_Demo ${LANG_ENGLISH} "A simulated touch frame (our own VexitraLib.dll) for trying the programs without hardware."
+LangString DESC_WebSocket ${LANG_ENGLISH} "The touch service also serves the touches to web pages (TUIO over WebSocket, ws://127.0.0.1:<TUIO port>/, this PC only)."
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecPrograms} $(DESC_Programs)
   !insertmacro MUI_DESCRIPTION_TEXT ${SecDemo} $(DESC_Demo)
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecWebSocket} $(DESC_WebSocket)
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Function .onInit
@@ -319,7 +343,23 @@ Function .onInit
     !insertmacro SelectSection ${SecDemo}
   ${EndIf}
 
+  ; An update keeps the choice made before.
+  ReadRegStr $R0 HKLM "${UNINST_KEY}" "WebSocket"
+  ${If} $R0 == 1
+    !insertmacro SelectSection ${SecWebSocket}
+  ${EndIf}
+
   ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/WEBSOCKET" $R1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecWebSocket}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/NOWEBSOCKET" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecWebSocket}
+  ${EndIf}
   ClearErrors
   ${GetOptions} $R0 "/DEMO" $R1
   ${IfNot} ${Errors}
@@ -343,7 +383,7 @@ Function .onInstSuccess
   ${If} ${Silent}
     ${If} $StartAfterSilent == 1
     ${OrIf} $ServiceWasRunning == 1
-      Exec '"$INSTDIR\VexitraServiceStart.exe"'
+      Exec '"$INSTDIR\VexitraServiceStart.exe" $ServiceArguments'
     ${EndIf}
   ${EndIf}
 FunctionEnd

@@ -1,5 +1,7 @@
 // Starts VexitraService.exe from this program's own folder with no console
 // window and returns at once; the service keeps running on its own. The
+// arguments given to this program go on to the service as they are (the
+// logon task passes the options chosen at install time, "--websocket"). The
 // service's single-instance guard turns away a second start, so running this
 // twice is harmless.
 //
@@ -35,6 +37,22 @@ std::wstring ownFolder() {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+// What follows this program's own name on its command line, as given. The
+// name is read the way the system reads it: up to the closing quote when it
+// starts with one, else up to the first blank.
+std::wstring ownArguments() {
+    const wchar_t* p = GetCommandLineW();
+    if (*p == L'"') {
+        ++p;
+        while (*p != L'\0' && *p != L'"') ++p;
+        if (*p == L'"') ++p;
+    } else {
+        while (*p != L'\0' && *p != L' ' && *p != L'\t') ++p;
+    }
+    while (*p == L' ' || *p == L'\t') ++p;
+    return p;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -46,6 +64,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // current directory can substitute another program.
     const std::wstring service = folder + L"VexitraService.exe";
     std::wstring commandLine = L"\"" + service + L"\"";
+    const std::wstring arguments = ownArguments();
+    if (!arguments.empty()) commandLine += L" " + arguments;
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -165,6 +165,9 @@ mkdir -p "$VEXITRA_SIM_HOME"
 run_and_settle "$EARLIER_SETUP" /S || bad "silent install of $EARLIER"
 expect_eq "$EARLIER" "$(reg_value DisplayVersion)" "DisplayVersion after the earlier install" || bad "earlier install"
 [ -e "$INST/VexitraLib.dll" ] && bad "the demo frame was installed without being asked for"
+expect_eq "0" "$(reg_value WebSocket)" "WebSocket after the earlier install" || bad "WebSocket on by default"
+iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | grep -q '<Arguments>' &&
+    bad "the logon task passes options nobody asked for"
 
 printf '[Panel]\r\nX_CELL_SIZE=150\r\n' > "$INST/Lumivane.ini"
 printf 'Date\tX0\r\n' > "$INST/Panel_0.txt"
@@ -173,7 +176,7 @@ ini_before=$(md5sum < "$INST/Lumivane.ini")
 
 # --- Current version over it, with the demo frame ----------------------------
 
-run_and_settle "$RUNNABLE" /S /DEMO || bad "silent install of $VERSION"
+run_and_settle "$RUNNABLE" /S /DEMO /WEBSOCKET || bad "silent install of $VERSION"
 expect_eq "Flashwell.exe FlashwellX.exe LICENSE.txt Lumivane.exe Lumivane.ini LumivaneX.exe Panel_0.txt README.txt Uninstall.exe VexitraController.exe VexitraControllerX.exe VexitraLib.dll VexitraService.exe VexitraServiceStart.exe VexitraServiceTask.xml fwpack.exe " \
     "$(installed_files)" "install folder" || bad "installed files"
 expect_eq "$ini_before" "$(md5sum < "$INST/Lumivane.ini")" "Lumivane.ini after the update" || bad "update changed Lumivane.ini"
@@ -209,7 +212,8 @@ done
 grep -q 'Starts the Vexitra touch service' "$TASK" 2> /dev/null || bad "the registered task is not ours"
 task_xml=$(iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | tr -d '\r')
 for part in '<LogonTrigger>' '<RunLevel>HighestAvailable</RunLevel>' '<LogonType>InteractiveToken</LogonType>' \
-    "<Command>$WIN_INST\\VexitraServiceStart.exe</Command>" '<Priority>4</Priority>'; do
+    "<Command>$WIN_INST\\VexitraServiceStart.exe</Command>" '<Priority>4</Priority>' \
+    '<Arguments>--websocket</Arguments>'; do
     expect_contains "$part" "$task_xml" "task definition" || bad "task definition lacks $part"
 done
 user=$(wine cmd /c 'echo %USERDOMAIN%\%USERNAME%' 2> /dev/null | tr -d '\r')
@@ -261,6 +265,12 @@ done
 [ -n "$before" ] && [ -n "$after" ] && [ "$after" != "$before" ] ||
     bad "the update did not restart the service (pid before [$before], after [$after])"
 cmp -s "$WIN_BIN/VexitraLib.dll" "$INST/VexitraLib.dll" || bad "an update without /DEMO dropped the demo frame chosen before"
+# So did the touches for web pages: the task and the restarted service.
+expect_eq "1" "$(reg_value WebSocket)" "WebSocket after the update" || bad "an update dropped the WebSocket choice"
+iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | grep -q '<Arguments>--websocket</Arguments>' ||
+    bad "an update dropped --websocket from the logon task"
+tr '\0' ' ' < "/proc/$after/cmdline" 2> /dev/null | grep -q -- '--websocket' ||
+    bad "the restarted service runs without --websocket: $(tr '\0' ' ' < "/proc/$after/cmdline")"
 
 # --- Silent uninstall keeps the operator's files -----------------------------
 
