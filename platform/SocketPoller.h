@@ -29,6 +29,8 @@ class SocketPoller {
 public:
     // At most this many items per wait(); the rest are not looked at.
     static constexpr std::size_t kMaxItems = 1000;
+    // A time-out that never runs out.
+    static constexpr std::uint32_t kForever = 0xFFFFFFFFu;
 
     SocketPoller();
     ~SocketPoller();
@@ -40,7 +42,8 @@ public:
     bool valid() const;
 
     // Sleeps until an item is ready, wake() was called since the last wait()
-    // returned, or timeoutMs milliseconds pass. Fills in readable/writable.
+    // returned, or timeoutMs milliseconds pass (kForever: never). Fills in
+    // readable/writable.
     // True when it was woken by wake(); false otherwise.
     bool wait(std::vector<PollItem>& items, std::uint32_t timeoutMs);
     void wake();

@@ -52,6 +52,7 @@ bool SocketPoller::wait(std::vector<PollItem>& items, std::uint32_t timeoutMs) {
     for (PollItem& item : items) item.readable = item.writable = false;
 
     const int timeout = timeoutMs > 0x7fffffffu ? -1 : static_cast<int>(timeoutMs);
+    static_assert(kForever > 0x7fffffffu, "kForever waits without limit");
     const int ready = ::poll(fds.data(), fds.size(), timeout);
     if (ready <= 0) return false;
 

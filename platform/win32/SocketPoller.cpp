@@ -75,10 +75,11 @@ bool SocketPoller::wait(std::vector<PollItem>& items, std::uint32_t timeoutMs) {
     // select() on empty sets fails at once on Windows; the wake socket keeps
     // them from being empty whenever it exists.
     if (readSet.fd_count == 0 && writeSet.fd_count == 0) {
-        Sleep(timeoutMs);
+        Sleep(timeoutMs == kForever ? 1000 : timeoutMs);
         return false;
     }
-    const int ready = ::select(0, &readSet, &writeSet, &errorSet, &timeout);
+    const int ready =
+        ::select(0, &readSet, &writeSet, &errorSet, timeoutMs == kForever ? nullptr : &timeout);
     if (ready == SOCKET_ERROR || ready == 0) return false;
 
     for (std::size_t i = 0; i < count; ++i) {

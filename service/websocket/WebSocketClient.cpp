@@ -108,6 +108,12 @@ WebSocketClient::Event WebSocketClient::readAvailable(std::uint64_t nowMs, const
         std::size_t got = 0;
         const platform::IoStatus status = connection_->receive(buffer, want, got);
         if (status == platform::IoStatus::WouldBlock) break;
+        if (status == platform::IoStatus::Closed && phase_ == Phase::Flushing) {
+            // A client may end its side right after its request: our
+            // answer still goes out before the connection ends.
+            readEnded_ = true;
+            return event;
+        }
         if (status != platform::IoStatus::Done) {
             phase_ = Phase::Done;
             return event == Event::None && !closeReceived_ ? Event::Gone : event;
@@ -178,7 +184,8 @@ void WebSocketClient::flush(std::uint64_t nowMs) {
         lastProgressMs_ = nowMs;
         if (phase_ == Phase::Flushing) {
             connection_->shutdownSend();
-            phase_ = Phase::Lingering;
+            // Nothing to wait for from a client that has ended its side.
+            phase_ = readEnded_ ? Phase::Done : Phase::Lingering;
             lingerUntilMs_ = nowMs + lingerMs_;
         }
     }

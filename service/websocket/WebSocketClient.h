@@ -70,6 +70,8 @@ public:
     void flush(std::uint64_t nowMs);
 
     bool hasOutput() const { return current_ || !urgent_.empty() || !stream_.empty(); }
+    // False once the client has ended its side: nothing more to read.
+    bool wantsRead() const { return !readEnded_; }
     // When output last moved, or the output was last empty.
     std::uint64_t lastProgressMs() const { return lastProgressMs_; }
     // When a lingering client is closed regardless.
@@ -99,6 +101,7 @@ private:
     std::string head_;
     FrameReader reader_;
     bool closeReceived_ = false;
+    bool readEnded_ = false;
     // Output: the frame being written, then answers of our own (handshake,
     // pongs, close), then the stream.
     SharedFrame current_;

@@ -99,7 +99,7 @@ public:
                 for (auto& client : port->clients) {
                     platform::PollItem c;
                     c.socket = client->socket();
-                    c.wantRead = true;
+                    c.wantRead = client->wantsRead();
                     c.wantWrite = client->hasOutput();
                     items.push_back(c);
                     listenerOf.push_back(nullptr);
@@ -144,11 +144,17 @@ public:
     }
 
 private:
+    // Until the next deadline: a handshake or a linger running out, a client
+    // whose output has not moved, a drop count to tell. With none, the
+    // thread sleeps until a socket or the touch path wakes it.
     std::uint32_t timeoutMs() const {
-        // Deadlines are checked at least this often; a finer wait is not needed.
-        std::uint64_t wait = limits_.dropReportMs;
+        std::uint64_t wait = platform::SocketPoller::kForever;
         const std::uint64_t now = core_.clockMs();
         for (const auto& port : ports_) {
+            if (port->dropped != port->droppedReported) {
+                const std::uint64_t due = port->lastDropReportMs + limits_.dropReportMs;
+                wait = std::min(wait, due > now ? due - now : 0);
+            }
             for (const auto& client : port->clients) {
                 std::uint64_t due = UINT64_MAX;
                 if (client->phase() == WebSocketClient::Phase::Handshake)

@@ -51,6 +51,7 @@ public:
 
     void send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     void send(const Bytes& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    void endSending() { ::shutdown(fd_, SHUT_WR); }
 
     // The HTTP answer up to its blank line; empty on time-out or end.
     std::string head() {
@@ -236,6 +237,13 @@ TEST_F(WebSocketHubTest, BadInputEndsOnlyThatConnection) {
     {  // Not a WebSocket request: 400, closed.
         Peer peer(port->port());
         peer.send(std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+        EXPECT_EQ(peer.head().rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u);
+        EXPECT_TRUE(peer.ended());
+    }
+    {  // The same from a client that ends its side right after the request.
+        Peer peer(port->port());
+        peer.send(std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+        peer.endSending();
         EXPECT_EQ(peer.head().rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u);
         EXPECT_TRUE(peer.ended());
     }
