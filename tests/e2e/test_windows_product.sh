@@ -10,7 +10,7 @@ OBJDUMP=$(command -v i686-w64-mingw32-objdump) || { echo "SKIP: i686-w64-mingw32
 
 # DLLs that every Windows since 7 ships; anything else would have to travel
 # with the program.
-SYSTEM_DLLS=" kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll shell32.dll ole32.dll msimg32.dll ws2_32.dll winmm.dll msvcrt.dll "
+SYSTEM_DLLS=" kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll shell32.dll ole32.dll msimg32.dll ws2_32.dll crypt32.dll winmm.dll msvcrt.dll "
 
 failures=0
 for image in VexitraService.exe VexitraServiceStart.exe VexitraController.exe VexitraControllerX.exe Lumivane.exe LumivaneX.exe \
