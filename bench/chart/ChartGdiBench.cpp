@@ -2,11 +2,16 @@
 // scope's size, three series of 1024 points, repainted synchronously over
 // and over (cached background copied into a fresh frame buffer, the series
 // drawn there, the frame copied to the window), as a steady dump stream
-// asks of it.
+// asks of it. Beside it, in the same run and the same way, the floor: a
+// window of the chart's size whose repaint is one copy of a chart-sized
+// bitmap, the least any repaint can cost; each style's cost is printed as
+// a multiple of it.
 //
 //   chart_gdi_bench [seconds per style]     prints repaints per second
-//   chart_gdi_bench --check                 checks the window class and what
-//                                           a paint put on the screen; exit 0/1
+//   chart_gdi_bench --check                 checks the window class, what a
+//                                           paint put on the screen, and that
+//                                           the canvas's buffers draw GDI's
+//                                           own pixels; exit 0/1
 
 #include <windows.h>
 
@@ -14,8 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/win32/CustomControlWindow.h"
+#include "platform/win32/DibCanvas.h"
 #include "platform/win32/GdiCanvas.h"
 #include "scope/chart/RealTimeChart.h"
 
@@ -61,6 +70,7 @@ void fill(CRealTimeChart& chart, int style, int frame) {
 struct Windows {
     HWND top = nullptr;
     HWND chart = nullptr;
+    HWND floor = nullptr;  // same size, below the chart
 };
 
 Windows makeWindows() {
@@ -78,7 +88,122 @@ Windows makeWindows() {
     w.chart = CreateWindowExA(0, kChartWindowClass, "", WS_CHILD | WS_VISIBLE, 10, 10, kChartWidth,
                               kChartHeight, w.top, reinterpret_cast<HMENU>(static_cast<INT_PTR>(1001)),
                               GetModuleHandleA(nullptr), nullptr);
+    w.floor = CreateWindowExA(0, kChartWindowClass, "", WS_CHILD | WS_VISIBLE, 10, 20 + kChartHeight,
+                              kChartWidth, kChartHeight, w.top,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(1002)),
+                              GetModuleHandleA(nullptr), nullptr);
     return w;
+}
+
+// The floor: a control whose repaint is one copy of a chart-sized bitmap
+// (compatible with the window, made once) to the window, through the same
+// paint path as the chart's.
+class FloorControl : public platform::CustomControl {
+public:
+    void attached(platform::CustomControlSite*) override {}
+    void paint(platform::Canvas& canvas) override {
+        auto& window = static_cast<platform::win32::GdiCanvas&>(canvas);
+        if (!bitmap_) {
+            bitmap_ = std::make_unique<platform::win32::GdiBufferCanvas>(window.dc(), kChartWidth - 4,
+                                                                         kChartHeight - 4);
+            bitmap_->fillRect(platform::Rect{0, 0, kChartWidth, kChartHeight}, platform::rgb(0, 128, 64));
+        }
+        canvas.blit(0, 0, kChartWidth - 4, kChartHeight - 4, *bitmap_, 0, 0);
+    }
+
+private:
+    std::unique_ptr<platform::win32::GdiBufferCanvas> bitmap_;
+};
+
+// A chart laid out for a client area of a given size, without a window.
+class FixedSite : public platform::CustomControlSite {
+public:
+    explicit FixedSite(platform::Size size) : size_(size) {}
+    platform::Size clientSize() const override { return size_; }
+    void invalidate(bool) override {}
+    void paintNow() override {}
+    void showMessage(const std::string&) override {}
+
+private:
+    platform::Size size_;
+};
+
+// The way buffers were drawn before DIB sections: compatible bitmaps that
+// GDI alone draws on. The reference for the pixels of the canvas's buffers.
+class DirectGdiTarget : public platform::win32::GdiBufferCanvas {
+public:
+    DirectGdiTarget(HDC compatibleWith, int width, int height)
+        : GdiBufferCanvas(compatibleWith, width, height) {}
+    std::unique_ptr<platform::Canvas> createBuffer(int width, int height) override {
+        return std::make_unique<DirectGdiTarget>(dc(), width, height);
+    }
+};
+
+std::vector<COLORREF> pixelsOf(HDC dc, int width, int height) {
+    std::vector<COLORREF> out;
+    out.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out.push_back(GetPixel(dc, x, y));
+    return out;
+}
+
+// Charts painted through the canvas's DIB buffers and through plain GDI
+// buffers, pixel for pixel: lines with markers and bars, over many points
+// (segments and bars of every slope), over few (long segments), tall and
+// small windows, markers and bars cut by the frame's edges, weak, dead and
+// low levels, three series on top of each other.
+bool dibBuffersDrawGdisPixels() {
+    struct Case {
+        const char* what;
+        int width, height, points, series;
+        double yMax;
+    } cases[] = {
+        {"scope size, 1024 points", kChartWidth, kChartHeight, 1024, 3, 100},
+        {"scope size, 150 points", kChartWidth, kChartHeight, 150, 2, 100},
+        {"module window, 16 points", kChartWidth, kChartHeight, 16, 3, 100},
+        {"tall window, 90 points", 400, 600, 90, 3, 100},
+        {"levels above the range", 300, 120, 40, 1, 50},
+    };
+    HDC screen = GetDC(nullptr);
+    int failures = 0;
+    for (const Case& c : cases) {
+        for (int style : {0, 1}) {
+            FixedSite site({c.width, c.height});
+            CRealTimeChart chart;
+            chart.attached(&site);
+            chart.SetRange(0, c.points, 0, c.yMax);
+            chart.m_nSeriesCount = c.series;
+            chart.SetPointCount(c.points);
+            chart.SetAxisPosition(0);
+            chart.SetTicks(2 * c.points, 4);
+            chart.m_dMarkReference = 60;
+            chart.m_nMarkPercent = 50;
+            for (int s = 0; s < c.series; ++s)
+                for (int i = 0; i < c.points; ++i) {
+                    double y = level(s, i * 7, 3) * (0.5 + 0.25 * s);
+                    if (i % 11 == 4) y = 1 + i % 14;  // low and weak
+                    chart.AddPoint(i, y, c.series, s, style);
+                }
+            platform::win32::GdiBufferCanvas viaDib(screen, c.width, c.height);
+            DirectGdiTarget direct(screen, c.width, c.height);
+            chart.paint(viaDib);
+            chart.RefreshChart(true);  // the background again, drawn by plain GDI
+            chart.paint(direct);
+            GdiFlush();
+            const auto a = pixelsOf(viaDib.dc(), c.width, c.height);
+            const auto b = pixelsOf(direct.dc(), c.width, c.height);
+            int differing = 0;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (a[i] != b[i]) ++differing;
+            std::printf("  %s, %s: %d of %zu pixels differ from plain GDI\n", c.what,
+                        style ? "bars" : "lines with markers", differing, a.size());
+            if (differing != 0) ++failures;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    std::printf("  shapes learnt from GDI: %zu\n",
+                platform::win32::GdiShapeCache::forThisThread().size());
+    return failures == 0;
 }
 
 void configure(CRealTimeChart& chart) {
@@ -167,6 +292,7 @@ int check() {
     expect(wc.hIcon == nullptr && wc.lpszMenuName == nullptr, "no icon, no menu");
 
     expect(stampedEllipsesMatchDirectOnes(), "stamped wide-pen ellipses equal GDI's own pixels");
+    expect(dibBuffersDrawGdisPixels(), "charts drawn in DIB buffers equal plain GDI's pixels");
 
     Windows w = makeWindows();
     expect(w.chart != nullptr, "chart window created from the class");
@@ -213,28 +339,30 @@ double cpuSeconds() {
     return seconds(kernel) + seconds(user);
 }
 
-double measure(CRealTimeChart& chart, HWND window, int style, double seconds, int& repaints,
-               double& cpuRate) {
-    fill(chart, style, 0);
-    chart.RefreshChart(true);
-    UpdateWindow(window);
-    pump();
+struct Rate {
+    double perSecond = 0;     // wall clock
+    double perCpuSecond = 0;  // of this program
+    int repaints = 0;
+};
+
+// Repaints window synchronously for the given time, after step (what
+// changes before each repaint); counts them in wall-clock and CPU time.
+Rate repaintRate(HWND window, double seconds, const std::function<void(int)>& step) {
     for (int i = 0; i < 10; ++i) {  // warm-up
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
     }
+    pump();
     GdiFlush();
-    repaints = 0;
+    Rate rate;
     const double cpuStart = cpuSeconds();
     const double start = now();
     double elapsed = 0;
     while (elapsed < seconds) {
-        // A new level in one cell per frame, as a dump brings.
-        chart.AddPoint(repaints % kPoints, level(2, repaints, repaints + 1), kSeries, 2, style);
-        chart.RefreshChart(false);
+        step(rate.repaints);
         UpdateWindow(window);
-        ++repaints;
-        if (repaints % 32 == 0) {
+        ++rate.repaints;
+        if (rate.repaints % 32 == 0) {
             pump();
             GdiFlush();
             elapsed = now() - start;
@@ -243,8 +371,25 @@ double measure(CRealTimeChart& chart, HWND window, int style, double seconds, in
     GdiFlush();
     elapsed = now() - start;
     const double cpu = cpuSeconds() - cpuStart;
-    cpuRate = cpu > 0 ? repaints / cpu : 0;
-    return repaints / elapsed;
+    rate.perCpuSecond = cpu > 0 ? rate.repaints / cpu : 0;
+    rate.perSecond = rate.repaints / elapsed;
+    return rate;
+}
+
+Rate measure(CRealTimeChart& chart, HWND window, int style, double seconds) {
+    fill(chart, style, 0);
+    chart.RefreshChart(true);
+    UpdateWindow(window);
+    pump();
+    return repaintRate(window, seconds, [&](int n) {
+        // A new level in one cell per frame, as a dump brings.
+        chart.AddPoint(n % kPoints, level(2, n, n + 1), kSeries, 2, style);
+        chart.RefreshChart(false);
+    });
+}
+
+Rate measureFloor(HWND window, double seconds) {
+    return repaintRate(window, seconds, [&](int) { InvalidateRect(window, nullptr, FALSE); });
 }
 
 // The same repaint onto an off-screen target instead of the window: what
@@ -271,10 +416,47 @@ double measureOffscreen(CRealTimeChart& chart, int style, double seconds) {
     return repaints / elapsed;
 }
 
+// Where an off-screen repaint's time goes, in CPU time (development aid).
+int profile() {
+    FixedSite site({kChartWidth, kChartHeight});
+    CRealTimeChart chart;
+    chart.attached(&site);
+    configure(chart);
+    HDC screen = GetDC(nullptr);
+    platform::win32::GdiBufferCanvas target(screen, kChartWidth, kChartHeight);
+    ReleaseDC(nullptr, screen);
+    const int w = kChartWidth - 4, h = kChartHeight - 4;
+    for (int style : {0, 1}) {
+        fill(chart, style, 0);
+        chart.RefreshChart(true);
+        chart.paint(target);
+        const int n = 400;
+        double t0 = cpuSeconds();
+        for (int i = 0; i < n; ++i) { auto b = target.createBuffer(w, h); }
+        double t1 = cpuSeconds();
+        auto b = target.createBuffer(w, h);
+        for (int i = 0; i < n; ++i) b->blit(0, 0, w, h, *chart.BackgroundBuffer(), 0, 0);
+        double t2 = cpuSeconds();
+        for (int i = 0; i < n; ++i) chart.DrawSeries(*b);
+        double t3 = cpuSeconds();
+        for (int i = 0; i < n; ++i) target.blit(0, 0, w, h, *b, 0, 0);
+        GdiFlush();
+        double t4 = cpuSeconds();
+        for (int i = 0; i < n; ++i) chart.paint(target);
+        GdiFlush();
+        double t5 = cpuSeconds();
+        std::printf("style %d (CPU): create %.1f us, background %.1f us, series %.1f us, copy out %.1f us; whole paint %.1f us\n",
+                    style, (t1 - t0) / n * 1e6, (t2 - t1) / n * 1e6, (t3 - t2) / n * 1e6,
+                    (t4 - t3) / n * 1e6, (t5 - t4) / n * 1e6);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--check") == 0) return check();
+    if (argc > 1 && std::strcmp(argv[1], "--profile") == 0) return profile();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
 
     if (!CRealTimeChart::RegisterWindowClass()) {
@@ -292,12 +474,19 @@ int main(int argc, char** argv) {
         const char* name;
         int style;
     } styles[] = {{"lines with markers", 0}, {"bars", 1}};
+    FloorControl floorControl;
+    platform::win32::CustomControlWindow floorSite(w.floor, floorControl, w.top, "chart_gdi_bench");
     for (const auto& s : styles) {
-        int repaints = 0;
-        double cpuRate = 0;
-        const double rate = measure(chart, w.chart, s.style, seconds, repaints, cpuRate);
+        // The floor right before each style, so that both see the same load.
+        const Rate floor = measureFloor(w.floor, seconds / 2);
+        const Rate rate = measure(chart, w.chart, s.style, seconds);
         std::printf("  %-20s %8.1f repaints/s (%d repaints; %.1f per CPU second of the program)\n",
-                    s.name, rate, repaints, cpuRate);
+                    s.name, rate.perSecond, rate.repaints, rate.perCpuSecond);
+        std::printf("  %-20s %8.1f repaints/s (%.1f per CPU second): one chart-sized copy to the window\n",
+                    "  floor", floor.perSecond, floor.perCpuSecond);
+        std::printf("  %-20s %8.2f x the floor (%.2f x in CPU time)\n", "  cost",
+                    rate.perSecond > 0 ? floor.perSecond / rate.perSecond : 0,
+                    rate.perCpuSecond > 0 ? floor.perCpuSecond / rate.perCpuSecond : 0);
         std::printf("  %-20s %8.1f repaints/s off-screen (no window)\n", "",
                     measureOffscreen(chart, s.style, seconds / 2));
         std::fflush(stdout);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/win32/DibCanvas.h"
+
 namespace platform::win32 {
 
 namespace {
@@ -252,6 +254,14 @@ Size GdiCanvas::textExtent(const std::string& s) {
 }
 
 std::unique_ptr<Canvas> GdiCanvas::createBuffer(int width, int height) {
+    // Where the target shows true colour, a DIB section that the buffer
+    // draws into itself (see DibCanvas.h) gives the same picture as a
+    // compatible bitmap with far fewer GDI calls; below 24 bits a pixel the
+    // copy to the target would have to reduce colours, so the buffer stays
+    // in the target's own format there.
+    if (GetDeviceCaps(dc_, BITSPIXEL) >= 24) {
+        if (auto buffer = DibCanvas::create(width, height)) return buffer;
+    }
     return std::make_unique<GdiBufferCanvas>(dc_, width, height);
 }
 

@@ -13,7 +13,8 @@
 // outlined by a wide pen are drawn once into a stamp and then copied: wide
 // outlines are slow to compute on some GDIs (Wine's), while the copy gives
 // the same pixels, since the stamp is drawn by the same GDI with the same
-// pen and brush.
+// pen and brush. Off-screen buffers (createBuffer) are DibCanvas where the
+// target shows true colour: they paint such shapes into their own pixels.
 
 #include <windows.h>
 
@@ -140,6 +141,7 @@ class GdiBufferCanvas : private MemoryDc, public GdiCanvas {
 public:
     GdiBufferCanvas(HDC compatibleWith, int width, int height)
         : MemoryDc(compatibleWith, width, height), GdiCanvas(MemoryDc::dc()) {}
+    using GdiCanvas::dc;
 };
 
 inline COLORREF toColorRef(Color c) { return RGB(c.r, c.g, c.b); }

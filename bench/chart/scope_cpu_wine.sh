@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# CPU share of the scope (Lumivane.exe) under Wine while a large frame
+# streams dumps: the simulated library with one frame of 600 + 424 cells
+# dumping every 20 ms, the frame selected (Ambient+IR, both charts live),
+# then the CPU time of the scope's process, of its Wine server and of the X
+# server read from /proc over a window. The charts' repaints are most of it.
+# Builds nothing.
+#   bench/chart/scope_cpu_wine.sh <build dir> [seconds] [xcells ycells dumpms]
+# <build dir> holds win/ or win64/ as scripts/build makes them (Lumivane.exe,
+# VexitraLib.dll, uidriver.exe).
+set -eu
+BUILD=$(cd "${1:?usage: scope_cpu_wine.sh <build dir> [seconds] [xcells ycells dumpms]}" && pwd)
+WINDOW=${2:-30}
+XCELLS=${3:-600}
+YCELLS=${4:-424}
+DUMP_MS=${5:-20}
+
+. "$(dirname "$0")/../lib_wine.sh"
+wine_bench_setup "$BUILD" Lumivane.exe 161
+for needed in VexitraLib.dll uidriver.exe; do
+    [ -f "$WIN_BIN/$needed" ] || { echo "scope_cpu_wine.sh: $WIN_BIN/$needed is missing" >&2; exit 1; }
+done
+
+SCOPE_PID=
+trap '{ [ -n "$SCOPE_PID" ] && kill "$SCOPE_PID" 2>/dev/null; [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; } || true; rm -rf "$WORK"' EXIT
+
+cp "$WIN_BIN/Lumivane.exe" "$WIN_BIN/VexitraLib.dll" "$WORK/"
+cat >"$WORK/sim.txt" <<SIM
+frame name="Wall/Rev3" ver=3.01 type=0 usb=9 xcells=$XCELLS ycells=$YCELLS xmodule=16 ymodule=16 dumpms=$DUMP_MS
+SIM
+mkdir -p "$WORK/home"
+cd "$WORK"
+VEXITRA_SIM=sim.txt VEXITRA_SIM_HOME=home VEXITRA_SIM_LOG=calls.log wine Lumivane.exe >"$WORK/out.log" 2>&1 &
+SCOPE_PID=$!
+ui() { timeout 60 wine "$WIN_BIN/uidriver.exe" "$@" 2>/dev/null | tr -d '\r'; }
+ui wait "Vexitra Lumivane" 60000 >/dev/null || { echo "the scope did not start"; exit 1; }
+for _ in $(seq 1 100); do
+    [ -n "$(ui rows "Vexitra Lumivane" 1037)" ] && break
+    sleep 0.2
+done
+ui clickrow "Vexitra Lumivane" 1037 0 >/dev/null
+for _ in $(seq 1 100); do
+    grep -q '^setDump 9 1' calls.log 2>/dev/null && break
+    sleep 0.2
+done
+grep -q '^setDump 9 1' calls.log || { echo "the frame was not put into Ambient+IR"; exit 1; }
+# Past the first dumps, the charts' first layout and the driver's own work.
+sleep 3
+
+SERVER_DIR=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
+SERVER_PID=
+for pid in $(pgrep -x wineserver64 || true) $(pgrep -x wineserver || true); do
+    [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$SERVER_DIR" ] && SERVER_PID=$pid
+done
+
+# CPU time in nanoseconds, summed over a process's threads.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
+share() { awk -v a="$1" -v b="$2" -v s="$3" -v e="$4" 'BEGIN { printf "%.1f", 100 * (b - a) / 1e9 / (e - s) }'; }
+s0=$(date +%s.%N)
+t0=$(cpu_ns "$SCOPE_PID")
+x0=$(cpu_ns "$XVFB_PID")
+[ -n "$SERVER_PID" ] && w0=$(cpu_ns "$SERVER_PID")
+load0=$(cut -d" " -f1-3 /proc/loadavg)
+sleep "$WINDOW"
+t1=$(cpu_ns "$SCOPE_PID")
+x1=$(cpu_ns "$XVFB_PID")
+[ -n "$SERVER_PID" ] && w1=$(cpu_ns "$SERVER_PID")
+s1=$(date +%s.%N)
+echo "scope with a $XCELLS + $YCELLS cell frame dumping every $DUMP_MS ms, over $WINDOW s:"
+echo "  Lumivane.exe: $(share "$t0" "$t1" "$s0" "$s1")% of one core"
+[ -n "$SERVER_PID" ] && echo "  its Wine server: $(share "$w0" "$w1" "$s0" "$s1")% of one core"
+echo "  the X server (Xvfb): $(share "$x0" "$x1" "$s0" "$s1")% of one core"
+echo "load average before / after: $load0 / $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) cores"
