@@ -12,6 +12,8 @@
 //                                           paint put on the screen, and that
 //                                           the canvas's buffers draw GDI's
 //                                           own pixels; exit 0/1
+//   chart_gdi_bench --profile               CPU time of each step of an
+//                                           off-screen repaint
 
 #include <windows.h>
 
@@ -192,12 +194,15 @@ bool dibBuffersDrawGdisPixels() {
             GdiFlush();
             const auto a = pixelsOf(viaDib.dc(), c.width, c.height);
             const auto b = pixelsOf(direct.dc(), c.width, c.height);
-            int differing = 0;
-            for (std::size_t i = 0; i < a.size(); ++i)
+            int differing = 0, red = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
                 if (a[i] != b[i]) ++differing;
-            std::printf("  %s, %s: %d of %zu pixels differ from plain GDI\n", c.what,
-                        style ? "bars" : "lines with markers", differing, a.size());
-            if (differing != 0) ++failures;
+                if (a[i] == RGB(255, 0, 0)) ++red;
+            }
+            std::printf("  %s, %s: %d of %zu pixels differ from plain GDI (%d in the live colour)\n",
+                        c.what, style ? "bars" : "lines with markers", differing, a.size(), red);
+            // A picture without the live series would prove nothing.
+            if (differing != 0 || red == 0) ++failures;
         }
     }
     ReleaseDC(nullptr, screen);
@@ -416,7 +421,8 @@ double measureOffscreen(CRealTimeChart& chart, int style, double seconds) {
     return repaints / elapsed;
 }
 
-// Where an off-screen repaint's time goes, in CPU time (development aid).
+// Where an off-screen repaint's time goes, in CPU time: making the frame
+// buffer, copying the background in, the series, the copy out.
 int profile() {
     FixedSite site({kChartWidth, kChartHeight});
     CRealTimeChart chart;

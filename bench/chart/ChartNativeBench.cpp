@@ -1,11 +1,16 @@
 // The chart's own share of a repaint, without a window system: the same
 // repaint as chart_gdi_bench (cached background copied, three series of
-// 1024 points drawn, frame copied out) onto a canvas that only counts.
+// 1024 points drawn, frame copied out) onto a canvas that only counts, and
+// beside it the floor: one copy of a chart-sized bitmap (32 bits a pixel)
+// in memory. bench/chart/run.sh prints each style as a multiple of it.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "scope/chart/RealTimeChart.h"
 
@@ -70,6 +75,20 @@ void BM_ChartRepaint(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ChartRepaint)->Arg(0)->Arg(1);
+
+// The least a repaint can cost: the frame (the client area less the 2-pixel
+// border on each side) copied once.
+void BM_FloorCopy(benchmark::State& state) {
+    constexpr std::size_t kPixels = std::size_t{752 - 4} * (138 - 4);
+    std::vector<std::uint32_t> from(kPixels, 0x00008040u), to(kPixels);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kPixels * sizeof(std::uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel("floor: one chart-sized bitmap copied");
+}
+BENCHMARK(BM_FloorCopy);
 
 }  // namespace
 

@@ -56,18 +56,25 @@ done
 # CPU time in nanoseconds, summed over a process's threads.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
 share() { awk -v a="$1" -v b="$2" -v s="$3" -v e="$4" 'BEGIN { printf "%.1f", 100 * (b - a) / 1e9 / (e - s) }'; }
+# The window thread is the process's first (its id is the process's): the
+# charts, the dumps' handling and the dialog. The others are the simulated
+# library's dump stream and Wine's own.
+thread_ns() { awk '{ print $1 }' /proc/"$1"/task/"$1"/schedstat 2>/dev/null || echo 0; }
 s0=$(date +%s.%N)
+u0=$(thread_ns "$SCOPE_PID")
 t0=$(cpu_ns "$SCOPE_PID")
 x0=$(cpu_ns "$XVFB_PID")
 [ -n "$SERVER_PID" ] && w0=$(cpu_ns "$SERVER_PID")
 load0=$(cut -d" " -f1-3 /proc/loadavg)
 sleep "$WINDOW"
 t1=$(cpu_ns "$SCOPE_PID")
+u1=$(thread_ns "$SCOPE_PID")
 x1=$(cpu_ns "$XVFB_PID")
 [ -n "$SERVER_PID" ] && w1=$(cpu_ns "$SERVER_PID")
 s1=$(date +%s.%N)
 echo "scope with a $XCELLS + $YCELLS cell frame dumping every $DUMP_MS ms, over $WINDOW s:"
-echo "  Lumivane.exe: $(share "$t0" "$t1" "$s0" "$s1")% of one core"
+echo "  Lumivane.exe: $(share "$t0" "$t1" "$s0" "$s1")% of one core," \
+    "its window thread $(share "$u0" "$u1" "$s0" "$s1")%"
 [ -n "$SERVER_PID" ] && echo "  its Wine server: $(share "$w0" "$w1" "$s0" "$s1")% of one core"
 echo "  the X server (Xvfb): $(share "$x0" "$x1" "$s0" "$s1")% of one core"
 echo "load average before / after: $load0 / $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) cores"

@@ -59,9 +59,19 @@ namespace {
 // charts of a dialog.
 constexpr std::size_t kPooledSections = 4;
 
-std::vector<std::unique_ptr<DibSection>>& spareSections() {
-    thread_local std::vector<std::unique_ptr<DibSection>> spares;
-    return spares;
+// Set once the thread's spares are gone (the thread or program ending): a
+// buffer that dies later, in a static object's destructor, just frees its
+// section.
+thread_local bool sparesGone = false;
+
+struct Spares {
+    std::vector<std::unique_ptr<DibSection>> list;
+    ~Spares() { sparesGone = true; }
+};
+
+std::vector<std::unique_ptr<DibSection>>* spareSections() {
+    thread_local Spares spares;
+    return sparesGone ? nullptr : &spares.list;
 }
 
 }  // namespace
@@ -69,13 +79,14 @@ std::vector<std::unique_ptr<DibSection>>& spareSections() {
 std::unique_ptr<DibSection> DibSectionPool::take(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    auto& spares = spareSections();
-    for (auto it = spares.begin(); it != spares.end(); ++it) {
-        if ((*it)->width() == width && (*it)->height() == height) {
-            std::unique_ptr<DibSection> section = std::move(*it);
-            spares.erase(it);
-            section->reset();
-            return section;
+    if (auto* spares = spareSections()) {
+        for (auto it = spares->begin(); it != spares->end(); ++it) {
+            if ((*it)->width() == width && (*it)->height() == height) {
+                std::unique_ptr<DibSection> section = std::move(*it);
+                spares->erase(it);
+                section->reset();
+                return section;
+            }
         }
     }
     return std::make_unique<DibSection>(width, height);
@@ -83,9 +94,10 @@ std::unique_ptr<DibSection> DibSectionPool::take(int width, int height) {
 
 void DibSectionPool::give(std::unique_ptr<DibSection> section) {
     if (!section || !section->bits()) return;
-    auto& spares = spareSections();
-    if (spares.size() >= kPooledSections) spares.erase(spares.begin());
-    spares.push_back(std::move(section));
+    auto* spares = spareSections();
+    if (!spares) return;
+    if (spares->size() >= kPooledSections) spares->erase(spares->begin());
+    spares->push_back(std::move(section));
 }
 
 DibSection::~DibSection() {
@@ -165,13 +177,17 @@ void DibCanvas::paintRuns(const std::vector<ShapeRun>& runs, long long anchorX, 
     const long long w = width(), h = height();
     std::uint32_t* const pixels = bits();
     for (const ShapeRun& r : runs) {
-        const long long y = anchorY + r.dy;
-        if (y < 0 || y >= h) continue;
+        const long long y0 = std::max(0LL, anchorY + r.dy);
+        const long long y1 = std::min(h, anchorY + r.dy + r.rows);
         const long long x0 = std::max(0LL, anchorX + r.x0);
         const long long x1 = std::min(w, anchorX + r.x1);
-        if (x0 >= x1) continue;
-        std::uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        std::fill(row + x0, row + x1, r.fill ? fillPixel : penPixel);
+        if (y0 >= y1 || x0 >= x1) continue;
+        const std::uint32_t value = r.fill ? fillPixel : penPixel;
+        const std::size_t count = static_cast<std::size_t>(x1 - x0);
+        std::uint32_t* at = pixels + static_cast<std::size_t>(y0) * static_cast<std::size_t>(w) +
+                            static_cast<std::size_t>(x0);
+        for (long long y = y0; y < y1; ++y, at += w)
+            for (std::size_t i = 0; i < count; ++i) at[i] = value;
     }
 }
 

@@ -133,8 +133,11 @@ bool GdiShapeCache::learn(const ShapeKey& key, std::vector<ShapeRun>& runs) {
     GdiFlush();
 
     runs.clear();
+    // Blocks still growing: those that reached the row above.
+    std::vector<std::size_t> open, reached;
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = scratchBits_ + static_cast<std::size_t>(y) * scratchWidth_;
+        reached.clear();
         int x = 0;
         while (x < width) {
             const std::uint32_t pixel = row[x] & 0x00FFFFFFu;
@@ -147,16 +150,32 @@ bool GdiShapeCache::learn(const ShapeKey& key, std::vector<ShapeRun>& runs) {
             if (pixel != kPenPixel && pixel != kFillPixel) return false;
             int end = x + 1;
             while (end < width && (row[end] & 0x00FFFFFFu) == pixel) ++end;
-            runs.push_back(ShapeRun{static_cast<std::int16_t>(y - originY),
-                                    static_cast<std::int16_t>(x - originX),
-                                    static_cast<std::int16_t>(end - originX), pixel == kFillPixel});
+            const ShapeRun span{static_cast<std::int16_t>(y - originY), 1,
+                                static_cast<std::int16_t>(x - originX),
+                                static_cast<std::int16_t>(end - originX), pixel == kFillPixel};
+            bool extended = false;
+            for (std::size_t i : open) {
+                ShapeRun& block = runs[i];
+                if (block.x0 == span.x0 && block.x1 == span.x1 && block.fill == span.fill) {
+                    ++block.rows;
+                    reached.push_back(i);
+                    extended = true;
+                    break;
+                }
+            }
+            if (!extended) {
+                reached.push_back(runs.size());
+                runs.push_back(span);
+            }
             x = end;
         }
+        open.swap(reached);
     }
     // An outline that touches the scratch's edge may have been cut off.
     for (const ShapeRun& r : runs) {
-        const int y = r.dy + originY;
-        if (y == 0 || y == height - 1 || r.x0 + originX == 0 || r.x1 + originX == width) return false;
+        const int top = r.dy + originY, bottom = top + r.rows - 1;
+        if (top == 0 || bottom == height - 1 || r.x0 + originX == 0 || r.x1 + originX == width)
+            return false;
     }
     return true;
 }

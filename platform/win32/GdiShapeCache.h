@@ -31,10 +31,13 @@
 
 namespace platform::win32 {
 
-// One horizontal span of a shape: pixels x0 .. x1 - 1 of row dy, relative
-// to the anchor; fill marks the brush's pixels, the others are the pen's.
+// One block of a shape: pixels x0 .. x1 - 1 of rows dy .. dy + rows - 1,
+// relative to the anchor; fill marks the brush's pixels, the others are the
+// pen's. Spans repeated on the rows below are one block (a bar's body, a
+// steep line), so painting walks few entries.
 struct ShapeRun {
     std::int16_t dy;
+    std::int16_t rows;
     std::int16_t x0;
     std::int16_t x1;
     bool fill;

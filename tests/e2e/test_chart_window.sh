@@ -2,8 +2,10 @@
 # The chart's Windows side, in a real window under Wine: its window class as
 # the dialog template needs it, a chart window subclassed and painted (plot
 # colour on the frame, the class background in the strip the chart leaves),
-# and the canvas's stamped markers equal to GDI's own ellipses, pixel for
-# pixel. chart_gdi_bench --check does the looking.
+# the canvas's stamped markers equal to GDI's own ellipses, and charts drawn
+# through the canvas's DIB buffers (shapes painted into their own pixels)
+# equal to charts drawn by plain GDI, pixel for pixel, in both styles and
+# several window sizes. chart_gdi_bench --check does the looking.
 
 if [ ! -f "$WIN_BIN/chart_gdi_bench.exe" ]; then
     echo "SKIP: $WIN_BIN/chart_gdi_bench.exe not built"
