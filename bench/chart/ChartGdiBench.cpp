@@ -397,6 +397,56 @@ Rate measureFloor(HWND window, double seconds) {
     return repaintRate(window, seconds, [&](int) { InvalidateRect(window, nullptr, FALSE); });
 }
 
+// The chart's cost over the floor's, with both measured in turns of about
+// 20 ms each, so that both see the same share of a busy machine.
+struct Paired {
+    double wallRatio = 0;
+    double cpuRatio = 0;
+};
+
+Paired measurePaired(CRealTimeChart& chart, HWND chartWindow, HWND floorWindow, int style,
+                     double seconds) {
+    fill(chart, style, 0);
+    chart.RefreshChart(true);
+    UpdateWindow(chartWindow);
+    pump();
+    constexpr double kTurn = 0.02;
+    double wall[2] = {0, 0}, cpu[2] = {0, 0};
+    long long count[2] = {0, 0};
+    int n = 0;
+    const double start = now();
+    while (now() - start < seconds) {
+        for (int which = 0; which < 2; ++which) {  // 0: floor, 1: chart
+            const double cpuStart = cpuSeconds();
+            const double turnStart = now();
+            double t = turnStart;
+            while (t - turnStart < kTurn) {
+                if (which == 0) {
+                    InvalidateRect(floorWindow, nullptr, FALSE);
+                    UpdateWindow(floorWindow);
+                } else {
+                    chart.AddPoint(n % kPoints, level(2, n, n + 1), kSeries, 2, style);
+                    chart.RefreshChart(false);
+                    UpdateWindow(chartWindow);
+                    ++n;
+                }
+                ++count[which];
+                GdiFlush();
+                t = now();
+            }
+            pump();
+            wall[which] += now() - turnStart;
+            cpu[which] += cpuSeconds() - cpuStart;
+        }
+    }
+    Paired p;
+    if (count[0] > 0 && count[1] > 0 && wall[0] > 0) {
+        p.wallRatio = (wall[1] / count[1]) / (wall[0] / count[0]);
+        if (cpu[0] > 0) p.cpuRatio = (cpu[1] / count[1]) / (cpu[0] / count[0]);
+    }
+    return p;
+}
+
 // The same repaint onto an off-screen target instead of the window: what
 // the chart and GDI cost without the window system's share.
 double measureOffscreen(CRealTimeChart& chart, int style, double seconds) {
@@ -483,16 +533,17 @@ int main(int argc, char** argv) {
     FloorControl floorControl;
     platform::win32::CustomControlWindow floorSite(w.floor, floorControl, w.top, "chart_gdi_bench");
     for (const auto& s : styles) {
-        // The floor right before each style, so that both see the same load.
         const Rate floor = measureFloor(w.floor, seconds / 2);
         const Rate rate = measure(chart, w.chart, s.style, seconds);
+        const Paired paired = measurePaired(chart, w.chart, w.floor, s.style, seconds);
         std::printf("  %-20s %8.1f repaints/s (%d repaints; %.1f per CPU second of the program)\n",
                     s.name, rate.perSecond, rate.repaints, rate.perCpuSecond);
         std::printf("  %-20s %8.1f repaints/s (%.1f per CPU second): one chart-sized copy to the window\n",
                     "  floor", floor.perSecond, floor.perCpuSecond);
-        std::printf("  %-20s %8.2f x the floor (%.2f x in CPU time)\n", "  cost",
-                    rate.perSecond > 0 ? floor.perSecond / rate.perSecond : 0,
-                    rate.perCpuSecond > 0 ? floor.perCpuSecond / rate.perCpuSecond : 0);
+        // The ratio from turns taken in alternation: on a shared machine the
+        // two rates above may have met different loads.
+        std::printf("  %-20s %8.2f x the floor (%.2f x in CPU time), measured in alternation\n",
+                    "  cost", paired.wallRatio, paired.cpuRatio);
         std::printf("  %-20s %8.1f repaints/s off-screen (no window)\n", "",
                     measureOffscreen(chart, s.style, seconds / 2));
         std::fflush(stdout);
