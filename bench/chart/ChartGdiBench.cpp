@@ -149,6 +149,96 @@ std::vector<COLORREF> pixelsOf(HDC dc, int width, int height) {
     return out;
 }
 
+// Every kind of canvas call on a DIB buffer and on a plain GDI buffer, in
+// the same order, pixel for pixel: the shapes the DIB buffer paints itself
+// (lines of every pen, ellipses filled and hollow, with and without an
+// outline, cut by the edges or far outside), what it leaves to GDI (text,
+// rectangles, the DC's own pen) in between, so that the order of the two
+// kinds of drawing shows, and copies within and between buffers, clipped.
+bool dibCanvasDrawsGdisPixels() {
+    constexpr int kW = 160, kH = 100;
+    HDC screen = GetDC(nullptr);
+    auto dib = platform::win32::DibCanvas::create(kW, kH);
+    auto dibSource = platform::win32::DibCanvas::create(40, 30);
+    DirectGdiTarget direct(screen, kW, kH);
+    DirectGdiTarget directSource(screen, 40, 30);
+    ReleaseDC(nullptr, screen);
+    if (!dib || !dibSource) {
+        std::printf("  no DIB section\n");
+        return false;
+    }
+    using platform::Rect;
+    using platform::rgb;
+    auto both = [&](const std::function<void(platform::Canvas&, platform::Canvas&)>& draw) {
+        draw(*dib, *dibSource);
+        draw(direct, directSource);
+    };
+    both([](platform::Canvas& c, platform::Canvas& src) {
+        c.fillRect(Rect{0, 0, kW, kH}, rgb(0, 128, 64));
+        c.fillRect(Rect{-20, 90, 30, 140}, rgb(10, 20, 30));  // cut by the edges
+        c.fillRect(Rect{50, 50, 40, 60}, rgb(255, 0, 0));     // the wrong way round
+        src.fillRect(Rect{0, 0, 40, 30}, rgb(200, 200, 0));
+        src.setPen(rgb(0, 0, 255), 2);
+        src.line(0, 0, 39, 29);
+    });
+    both([](platform::Canvas& c, platform::Canvas&) {
+        c.line(3, 3, 50, 9);  // the DC's own pen, before any setPen: GDI's
+        const int widths[] = {0, 1, 2, 3, 5};
+        int k = 0;
+        for (int w : widths) {
+            c.setPen(rgb(255, 40 * k, 0), w);
+            c.line(10 + 20 * k, 20, 14 + 20 * k, 60);   // steep
+            c.line(10 + 20 * k, 70, 29 + 20 * k, 66);   // shallow, right to left below
+            c.line(29 + 20 * k, 75, 10 + 20 * k, 80);
+            c.line(12 + 20 * k, 90, 12 + 20 * k, 90);   // no length
+            c.line(-5, 10 + 3 * k, 170, 12 + 3 * k);    // across and beyond both edges
+            ++k;
+        }
+        c.line(5000, 5000, 5100, 5200);   // far outside
+        c.line(-9000, 50, 9000, 52);      // longer than any shape learnt
+    });
+    both([](platform::Canvas& c, platform::Canvas&) {
+        c.setTextBackground(rgb(255, 255, 255), false);
+        c.setTextColor(rgb(0, 0, 0));
+        c.setFont("Times New Roman", 9, true);
+        c.text(80, 30, "123", platform::TextAlign::Center);
+        c.setPen(rgb(255, 0, 255), 2);
+        c.ellipse(Rect{75, 28, 85, 38});                  // over the text, default white brush
+        c.setBrush(rgb(0, 200, 200));
+        c.ellipse(Rect{100, 40, 117, 52});
+        c.setNullBrush();
+        c.ellipse(Rect{110, 45, 130, 70});
+        c.setStockBrush(platform::StockBrush::LightGray);
+        c.ellipse(Rect{150, -4, 166, 8});                 // cut by two edges
+        c.setNullPen();
+        c.ellipse(Rect{130, 75, 145, 95});                // fill only
+        c.ellipse(Rect{140, 80, 130, 90});                // the wrong way round: GDI's call
+        c.setPen(rgb(0, 0, 0), 1);
+        c.rectangle(Rect{60, 80, 90, 95});
+        c.setPen(rgb(255, 255, 0), 2);
+        c.line(55, 78, 95, 97);                           // over the rectangle
+    });
+    both([](platform::Canvas& c, platform::Canvas& src) {
+        c.blit(-10, -5, 40, 30, src, 0, 0);      // cut at the target's corner
+        c.blit(140, 85, 40, 30, src, 5, 5);      // and at the other, and the source's
+        c.blit(20, 40, 30, 20, c, 10, 30);       // within the canvas, overlapping downwards
+        c.blit(22, 10, 30, 20, c, 20, 14);       // and upwards
+    });
+    GdiFlush();
+    const auto a = pixelsOf(dib->dc(), kW, kH);
+    const auto b = pixelsOf(direct.dc(), kW, kH);
+    int differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        if (++differing <= 8)
+            std::printf("  (%zu, %zu): %06lx, plain GDI %06lx\n", i % kW, i / kW,
+                        static_cast<unsigned long>(a[i]), static_cast<unsigned long>(b[i]));
+    }
+    std::printf("  canvas calls on a DIB buffer: %d of %zu pixels differ from plain GDI\n", differing,
+                a.size());
+    return differing == 0;
+}
+
 // Charts painted through the canvas's DIB buffers and through plain GDI
 // buffers, pixel for pixel: lines with markers and bars, over many points
 // (segments and bars of every slope), over few (long segments), tall and
@@ -297,6 +387,7 @@ int check() {
     expect(wc.hIcon == nullptr && wc.lpszMenuName == nullptr, "no icon, no menu");
 
     expect(stampedEllipsesMatchDirectOnes(), "stamped wide-pen ellipses equal GDI's own pixels");
+    expect(dibCanvasDrawsGdisPixels(), "every canvas call on a DIB buffer equals plain GDI's pixels");
     expect(dibBuffersDrawGdisPixels(), "charts drawn in DIB buffers equal plain GDI's pixels");
 
     Windows w = makeWindows();

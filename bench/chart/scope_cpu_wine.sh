@@ -72,6 +72,11 @@ u1=$(thread_ns "$SCOPE_PID")
 x1=$(cpu_ns "$XVFB_PID")
 [ -n "$SERVER_PID" ] && w1=$(cpu_ns "$SERVER_PID")
 s1=$(date +%s.%N)
+if [ -n "${SCOPE_CPU_THREADS:-}" ]; then
+    for t in /proc/"$SCOPE_PID"/task/*; do
+        echo "  thread $(basename "$t") $(cat "$t/comm"): $(awk '{ printf "%.2f s", $1 / 1e9 }' "$t/schedstat")"
+    done
+fi
 echo "scope with a $XCELLS + $YCELLS cell frame dumping every $DUMP_MS ms, over $WINDOW s:"
 echo "  Lumivane.exe: $(share "$t0" "$t1" "$s0" "$s1")% of one core," \
     "its window thread $(share "$u0" "$u1" "$s0" "$s1")%"

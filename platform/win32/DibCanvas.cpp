@@ -117,14 +117,6 @@ std::unique_ptr<DibCanvas> DibCanvas::create(int width, int height) {
 DibCanvas::DibCanvas(int width, int height)
     : PooledDibSection(width, height), GdiCanvas(section().dc()) {}
 
-Color DibCanvas::pixel(int x, int y) {
-    if (!valid() || x < 0 || y < 0 || x >= width() || y >= height()) return Color{};
-    syncPixels();
-    const std::uint32_t p = bits()[static_cast<std::size_t>(y) * width() + x];
-    return Color{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                 static_cast<std::uint8_t>(p)};
-}
-
 // --- state ---
 
 void DibCanvas::setPen(Color color, int width) {
@@ -232,7 +224,13 @@ void DibCanvas::rectangle(const Rect& b) {
 
 void DibCanvas::fillRect(const Rect& b, Color color) {
     if (!valid()) return;
-    // FillRect takes the box as given: one the wrong way round fills nothing.
+    if (b.left > b.right || b.top > b.bottom) {
+        // A box given the wrong way round: which pixels it covers is GDI's
+        // to say (Wine's fills the columns right + 1 .. left, not right .. left - 1).
+        GdiCanvas::fillRect(b, color);
+        gdiPending_ = true;
+        return;
+    }
     const Rect clipped{std::max(b.left, 0), std::max(b.top, 0), std::min(b.right, width()),
                        std::min(b.bottom, height())};
     if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return;

@@ -89,8 +89,6 @@ public:
     using GdiCanvas::dc;
     int width() const { return section().width(); }
     int height() const { return section().height(); }
-    // The colour of one pixel as drawn so far (black outside).
-    Color pixel(int x, int y);
 
     void setPen(Color color, int width) override;
     void setNullPen() override;
