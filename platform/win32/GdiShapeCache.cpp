@@ -71,20 +71,25 @@ bool GdiShapeCache::scratchOf(int width, int height) {
 }
 
 const std::vector<ShapeRun>* GdiShapeCache::find(const ShapeKey& key) {
-    auto it = shapes_.find(key);
-    if (it == shapes_.end()) {
-        if (runCount_ > kMaxRuns) {
-            // Many shapes seen once (a window resized again and again):
-            // start afresh rather than grow without bound.
-            shapes_.clear();
-            runCount_ = 0;
+    Recent& slot = recent_[KeyHash{}(key) & (kRecentSlots - 1)];
+    if (!(slot.entry && slot.key == key)) {
+        auto it = shapes_.find(key);
+        if (it == shapes_.end()) {
+            if (runCount_ > kMaxRuns) {
+                // Many shapes seen once (a window resized again and again):
+                // start afresh rather than grow without bound.
+                shapes_.clear();
+                std::fill(recent_.begin(), recent_.end(), Recent{});
+                runCount_ = 0;
+            }
+            Entry entry;
+            entry.usable = learn(key, entry.runs);
+            runCount_ += entry.runs.size() + 1;
+            it = shapes_.emplace(key, std::move(entry)).first;
         }
-        Entry entry;
-        entry.usable = learn(key, entry.runs);
-        runCount_ += entry.runs.size() + 1;
-        it = shapes_.emplace(key, std::move(entry)).first;
+        slot = Recent{key, &it->second};
     }
-    return it->second.usable ? &it->second.runs : nullptr;
+    return slot.entry->usable ? &slot.entry->runs : nullptr;
 }
 
 bool GdiShapeCache::learn(const ShapeKey& key, std::vector<ShapeRun>& runs) {

@@ -102,7 +102,18 @@ private:
     bool scratchOf(int width, int height);
     void releaseScratch();
 
+    // A repaint looks up thousands of shapes: the last one seen in each of
+    // these slots is found without the map's bucket search. Map entries
+    // stay where they are as the map grows, so the pointers hold until the
+    // map is cleared (which empties the slots too).
+    struct Recent {
+        ShapeKey key;
+        const Entry* entry = nullptr;
+    };
+    static constexpr std::size_t kRecentSlots = 4096;  // a power of two
+
     std::unordered_map<ShapeKey, Entry, KeyHash> shapes_;
+    std::vector<Recent> recent_ = std::vector<Recent>(kRecentSlots);
     std::size_t runCount_ = 0;
 
     HDC scratchDc_ = nullptr;
