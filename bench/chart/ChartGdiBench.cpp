@@ -194,6 +194,9 @@ bool dibCanvasDrawsGdisPixels() {
             c.line(-5, 10 + 3 * k, 170, 12 + 3 * k);    // across and beyond both edges
             ++k;
         }
+        c.setPen(rgb(0, 255, 255), -3);   // a width GDI makes sense of, not the shapes
+        c.line(100, 5, 140, 30);
+        c.ellipse(Rect{120, 10, 130, 20});
         c.line(5000, 5000, 5100, 5200);   // far outside
         c.line(-9000, 50, 9000, 52);      // longer than any shape learnt
     });

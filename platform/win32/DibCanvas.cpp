@@ -185,7 +185,8 @@ void DibCanvas::paintRuns(const std::vector<ShapeRun>& runs, long long anchorX, 
 
 void DibCanvas::line(int x1, int y1, int x2, int y2) {
     if (valid() && pen_.kind == Pen::Null) return;  // a hollow pen draws no line
-    if (valid() && pen_.kind == Pen::Solid) {
+    // A negative width is GDI's to interpret; the shapes know widths from 0 up.
+    if (valid() && pen_.kind == Pen::Solid && pen_.width >= 0) {
         const long long dx = static_cast<long long>(x2) - x1, dy = static_cast<long long>(y2) - y1;
         if (dx >= -GdiShapeCache::kMaxExtent && dx <= GdiShapeCache::kMaxExtent &&
             dy >= -GdiShapeCache::kMaxExtent && dy <= GdiShapeCache::kMaxExtent) {
@@ -202,7 +203,8 @@ void DibCanvas::line(int x1, int y1, int x2, int y2) {
 }
 
 void DibCanvas::ellipse(const Rect& b) {
-    if (valid() && pen_.kind != Pen::Original && b.width() > 0 && b.height() > 0 &&
+    if (valid() && pen_.kind != Pen::Original && !(pen_.kind == Pen::Solid && pen_.width < 0) &&
+        b.width() > 0 && b.height() > 0 &&
         b.width() <= GdiShapeCache::kMaxExtent && b.height() <= GdiShapeCache::kMaxExtent) {
         const ShapeKey key{ShapeKey::Ellipse, b.width(), b.height(),
                            pen_.kind == Pen::Solid ? pen_.width : -1, brush_.kind == Brush::Solid};
