@@ -166,6 +166,10 @@ int FrameSimulator::registerVexitraUSBEvent(void* window) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         window_ = window;
+        if (window == nullptr)
+            noticeWindows_.clear();
+        else if (std::find(noticeWindows_.begin(), noticeWindows_.end(), window) == noticeWindows_.end())
+            noticeWindows_.push_back(window);
         count = attachedCount();
     }
     if (window && delivery_.post)
@@ -181,7 +185,6 @@ int FrameSimulator::registerVexitraUSBEvent(void* window) {
 }
 
 void FrameSimulator::applyAttachment(int usb, bool attach) {
-    void* window = nullptr;
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -191,10 +194,19 @@ void FrameSimulator::applyAttachment(int usb, bool attach) {
             else
                 leaveBus(*f);
         }
-        window = window_;
         count = attachedCount();
     }
-    if (window && delivery_.post)
+    postDeviceCount(count);
+}
+
+void FrameSimulator::postDeviceCount(int count) {
+    std::vector<void*> windows;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windows = noticeWindows_;
+    }
+    if (!delivery_.post) return;
+    for (void* window : windows)
         delivery_.post(window, vexitra::kMsgUsbConnect, static_cast<std::uintptr_t>(count));
 }
 
@@ -281,15 +293,29 @@ int FrameSimulator::getHostConfig(int device, vexitra::HostConfig* config) {
     const FrameState* f = attachedByUsb(device);
     if (!f) f = attachedByIndex(device);
     if (!f || !config) return 0;
-    std::optional<vexitra::HostConfig> record = store_.get(f->spec.usbIndex);
-    if (!record) record = f->spec.host;
-    if (!record) record = store_.get(HostConfigStore::kDefaultKey);
+    const std::optional<vexitra::HostConfig> record = hostConfigOf(*f);
     if (!record) {
         std::memset(config, 0, sizeof *config);
         return 0;
     }
     *config = *record;
     return 1;
+}
+
+std::optional<vexitra::HostConfig> FrameSimulator::hostConfigOf(const FrameState& f) {
+    std::optional<vexitra::HostConfig> record = store_.get(f.spec.usbIndex);
+    if (!record) record = f.spec.host;
+    if (!record) record = store_.get(HostConfigStore::kDefaultKey);
+    return record;
+}
+
+bool FrameSimulator::touchKeyOf(int usb, int& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const FrameState* f = attachedByUsb(usb);
+    if (!f) return false;
+    const std::optional<vexitra::HostConfig> record = hostConfigOf(*f);
+    key = record ? record->TuioPort : 0;
+    return true;
 }
 
 int FrameSimulator::setHostConfig(int device, vexitra::HostConfig* config) {
@@ -454,7 +480,7 @@ void FrameSimulator::scheduleRestart(int usb, int deviceType, std::uint32_t boot
                              leaveBus(*f);
                              count = attachedCount();
                          }
-                         postToWindow(vexitra::kMsgUsbConnect, static_cast<std::uintptr_t>(count));
+                         postDeviceCount(count);
                      }});
     steps.push_back({2 * bootMs, [this, usb, deviceType] {
                          int count = 0;
@@ -466,7 +492,7 @@ void FrameSimulator::scheduleRestart(int usb, int deviceType, std::uint32_t boot
                              f->attached = true;
                              count = attachedCount();
                          }
-                         postToWindow(vexitra::kMsgUsbConnect, static_cast<std::uintptr_t>(count));
+                         postDeviceCount(count);
                      }});
     std::lock_guard<std::mutex> lock(replayMutex_);
     std::unique_ptr<TimedReplay>& replay = restarts_[usb];
@@ -617,9 +643,11 @@ int FrameSimulator::setVexitraTuioCB(VexitraTuioCallback callback) {
     std::vector<TimedAction> actions;
     if (callback) {
         for (const TouchEventSpec& e : script_.touches)
-            actions.push_back({e.atMs, [callback, e] {
-                                   callback(e.port, e.touchId, e.eventType, e.x, e.y,
-                                            e.beginFrame, e.commitFrame);
+            actions.push_back({e.atMs, [this, callback, e] {
+                                   int key = e.port;
+                                   if (e.usbIndex >= 0 && !touchKeyOf(e.usbIndex, key)) return;
+                                   callback(key, e.touchId, e.eventType, e.x, e.y, e.beginFrame,
+                                            e.commitFrame);
                                }});
     }
     std::lock_guard<std::mutex> lock(replayMutex_);

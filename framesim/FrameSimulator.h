@@ -22,12 +22,19 @@
 //     copy of the frame's block to the registered window through the send
 //     path, on the caller's thread, before it returns (1). Nothing is sent
 //     (0) for an unknown or detached frame, a silent frame or no window.
-//   - registerVexitraUSBEvent(window) posts 0x503 with the attached count and
-//     schedules the script's attach/detach events relative to this call;
-//     each posts 0x503 with the new count.
+//   - registerVexitraUSBEvent(window) posts 0x503 with the attached count to
+//     that window and schedules the script's attach/detach events relative
+//     to this call; each posts 0x503 with the new count to every window
+//     registered so far, as does a frame that leaves or rejoins the bus. The
+//     other messages go to the window registered last. A null window
+//     forgets them all.
+//   - The host configuration store is shared with other processes that
+//     load the library (see HostConfigStore.h).
 //   - setVexitraTuioCB / setVexitraMouseCB replay the script's timed events on
 //     a thread of their own (looping when the script says so); a null
-//     callback stops the replay and is never called.
+//     callback stops the replay and is never called. A frame's touch (usb=)
+//     goes out under its current TuioPort, and not at all while it is
+//     detached.
 //   - setAllTouchParam stores the block; allfirmWareParamSet counts a take-over.
 //   - getSysInfo fills the frame's layout (cells, cells per module, tilts);
 //     a frame scripted with sysinfo=0 fails it (0).
@@ -203,6 +210,13 @@ private:
     void startDumpTicker();
     void dumpTick();
     void postToWindow(unsigned message, std::uintptr_t wparam);
+    // 0x503 with the attached count to every registered window.
+    void postDeviceCount(int count);
+    // mutex_ held: the record getHostConfig answers for the frame, if any.
+    std::optional<vexitra::HostConfig> hostConfigOf(const FrameState& f);
+    // Replay thread: the key a frame's touch goes out under; false while
+    // the frame is detached.
+    bool touchKeyOf(int usb, int& key);
     int fillDeviceInfo(int index, char* name, char* ver, int* type, int* usb, int* vid, int* pid);
     void log(const CallLine& line) { log_.write(line); }
 
@@ -215,6 +229,7 @@ private:
     HostConfigStore store_;
     const std::string homeDirectory_;
     void* window_ = nullptr;
+    std::vector<void*> noticeWindows_;
     Transfer transfer_;
 
     // Replays run actions that use the members above, so they come last and

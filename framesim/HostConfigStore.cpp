@@ -1,10 +1,15 @@
 #include "framesim/HostConfigStore.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "framesim/HexText.h"
+#include "platform/FileReplace.h"
 
 namespace framesim {
 
@@ -50,27 +55,58 @@ std::string HostConfigStore::pathInDirectory(const std::string& directory) {
     return directory + (last == '/' || last == '\\' ? "" : "/") + "Vexitra.ini";
 }
 
-HostConfigStore::HostConfigStore(std::string path) : path_(std::move(path)) { load(); }
+HostConfigStore::HostConfigStore(std::string path) : path_(std::move(path)) { refresh(); }
 
-std::optional<vexitra::HostConfig> HostConfigStore::get(int key) const {
+std::optional<vexitra::HostConfig> HostConfigStore::get(int key) {
+    refresh();
     auto it = records_.find(key);
     if (it == records_.end()) return std::nullopt;
     return it->second;
 }
 
 bool HostConfigStore::set(int key, const vexitra::HostConfig& config) {
+    refresh();
     records_[key] = config;
     return save();
 }
 
 bool HostConfigStore::erase(int key) {
+    refresh();
     records_.erase(key);
     return save();
 }
 
-void HostConfigStore::load() {
+HostConfigStore::Stamp HostConfigStore::stampNow() const {
+    namespace fs = std::filesystem;
+    Stamp stamp;
+    std::error_code error;
+    const fs::file_time_type modified = fs::last_write_time(path_, error);
+    if (error) return stamp;
+    const std::uintmax_t size = fs::file_size(path_, error);
+    if (error) return stamp;
+    stamp.exists = true;
+    stamp.size = size;
+    stamp.modified = static_cast<long long>(modified.time_since_epoch().count());
+    return stamp;
+}
+
+void HostConfigStore::refresh() {
+    const Stamp stamp = stampNow();
+    if (loaded_ && *loaded_ == stamp) return;
+    if (!stamp.exists) {
+        records_.clear();
+        loaded_ = stamp;
+        return;
+    }
+    // A file that cannot be read just now keeps what was read before; the
+    // next call tries again.
+    if (load()) loaded_ = stamp;
+}
+
+bool HostConfigStore::load() {
     std::ifstream in(path_);
-    if (!in) return;
+    if (!in) return false;
+    records_.clear();
     std::string raw;
     bool inKnownSection = false;
     int key = 0;
@@ -88,18 +124,40 @@ void HostConfigStore::load() {
         if (bytesFromHex(trimmed(line.substr(eq + 1)), &config, sizeof config))
             records_[key] = config;
     }
+    return true;
 }
 
-bool HostConfigStore::save() const {
-    std::ofstream out(path_, std::ios::trunc | std::ios::binary);
-    if (!out) return false;
-    out << "; Host configuration kept by the Vexitra frame library\n";
-    for (const auto& entry : records_) {
-        out << '[' << sectionName(entry.first) << "]\n"
-            << kRecordKey << '=' << hexText(&entry.second, sizeof entry.second) << '\n';
+bool HostConfigStore::save() {
+    // A name of this writer's own beside the store, so that two processes
+    // never write into one temporary file.
+    std::random_device entropy;
+    const unsigned long long tag =
+        (static_cast<unsigned long long>(entropy()) << 32) ^
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string temporary = path_ + "." + std::to_string(tag) + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc | std::ios::binary);
+        if (!out) return false;
+        out << "; Host configuration kept by the Vexitra frame library\n";
+        for (const auto& entry : records_) {
+            out << '[' << sectionName(entry.first) << "]\n"
+                << kRecordKey << '=' << hexText(&entry.second, sizeof entry.second) << '\n';
+        }
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            return false;
+        }
     }
-    out.flush();
-    return static_cast<bool>(out);
+    if (!platform::replaceFile(temporary, path_)) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    // Read back on the next call: another process may have replaced the file
+    // again since, and its stamp alone must not pass for what was read.
+    loaded_.reset();
+    return true;
 }
 
 }  // namespace framesim

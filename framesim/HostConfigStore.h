@@ -8,10 +8,17 @@
 //   [Usb7]
 //   HostConfig=<...>
 //
-// The file is read once at construction and rewritten whole on every change.
+// The store is shared by every process that loads the library, as the real
+// library's is: the controller stores a record, the service reads it next.
+// So the file is read again whenever it changed since it was last read (its
+// size or modification time differ), and a change is made to what the file
+// holds at that moment and written to a new file that then replaces the old
+// one in one step; a reader never sees half a file.
 // Entries that do not parse are ignored (and dropped at the next write).
-// Not thread-safe: the simulator serialises access.
+// Not thread-safe: the simulator serialises access within a process. Two
+// processes that store at the very same moment may lose one of the changes.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,7 +36,7 @@ public:
 
     explicit HostConfigStore(std::string path);
 
-    std::optional<vexitra::HostConfig> get(int key) const;
+    std::optional<vexitra::HostConfig> get(int key);
     // Both return false when the file could not be written; memory changes anyway.
     bool set(int key, const vexitra::HostConfig& config);
     bool erase(int key);
@@ -37,11 +44,25 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    void load();
-    bool save() const;
+    // What identifies one content of the file without reading it.
+    struct Stamp {
+        bool exists = false;
+        std::uintmax_t size = 0;
+        long long modified = 0;
+        bool operator==(const Stamp& other) const {
+            return exists == other.exists && size == other.size && modified == other.modified;
+        }
+    };
+    Stamp stampNow() const;
+    // Reads the file again when its stamp changed.
+    void refresh();
+    // False when the file exists but could not be read.
+    bool load();
+    bool save();
 
     std::string path_;
     std::map<int, vexitra::HostConfig> records_;
+    std::optional<Stamp> loaded_;
 };
 
 }  // namespace framesim

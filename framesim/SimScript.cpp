@@ -321,7 +321,9 @@ std::uint32_t eventTime(const Fields& f) {
 void applyTouch(const Fields& f, ParseState& st) {
     TouchEventSpec e;
     e.atMs = eventTime(f);
+    if (f.has("port") && f.has("usb")) throw LineError("touch takes port or usb, not both");
     e.port = static_cast<int>(f.integerOr("port", 0, 65535, e.port));
+    if (f.has("usb")) e.usbIndex = static_cast<int>(st.script.frames[st.frameFor(f)].usbIndex);
     e.touchId = static_cast<int>(f.integer("id", kIntMin, kIntMax));
     e.eventType = static_cast<int>(f.integer("type", kIntMin, kIntMax));
     e.x = f.real("x");
@@ -371,7 +373,7 @@ const std::vector<Directive>& directives() {
           "port", "address", "usbport", "calibration"},
          applyHost},
         {"param", {"usb", "hex", "silent"}, applyParam},
-        {"touch", {"at", "port", "id", "type", "x", "y", "begin", "commit"}, applyTouch},
+        {"touch", {"at", "port", "usb", "id", "type", "x", "y", "begin", "commit"}, applyTouch},
         {"mouse", {"at", "type", "x", "y"}, applyMouse},
         {"loop", {"ms"}, applyLoop},
         {"levels", {"usb", "x", "y"}, applyLevels},

@@ -13,7 +13,7 @@
 //          originx=0 originy=0 port=3333 address=127.0.0.1 [usbport=".."]
 //          [calibration="a,b,c,d,e,f"]
 //   param  [usb=7] hex=<170 hex digits> | silent=1
-//   touch  at=ms [port=3333] id=1 type=2 x=0.5 y=0.5 [begin=1] [commit=1]
+//   touch  at=ms [port=3333 | usb=7] id=1 type=2 x=0.5 y=0.5 [begin=1] [commit=1]
 //   mouse  at=ms type=2 x=960 y=540
 //   loop   ms=4000
 //   attach at=ms usb=7        detach at=ms usb=7
@@ -29,6 +29,9 @@
 // level bytes of the first cells of each axis in every dump (0 .. 255, at
 // most the axis's cell count); the other cells keep the simulated signal. A
 // later levels line for the same frame replaces both axes.
+// A touch with usb is that frame's: it is reported under the frame's current
+// TuioPort (its stored host record, else the script's, else the default) and
+// only while the frame is attached; with port (default 3333), under that key.
 // A bad line (unknown directive or key, missing or malformed value, unknown
 // frame) is reported with its line number and skipped; parsing never fails.
 
@@ -69,6 +72,7 @@ struct FrameSpec {
 struct TouchEventSpec {
     std::uint32_t atMs = 0;
     int port = 3333;
+    int usbIndex = -1;  // >= 0: the frame's touch, keyed by its current TuioPort
     int touchId = 0;
     int eventType = 0;
     float x = 0;

@@ -9,6 +9,7 @@
 #include "platform/InputInjector.h"
 #include "service/MouseEmulator.h"
 #include "service/TouchService.h"
+#include "service/devices/DeviceFollower.h"
 #include "service/websocket/WebSocketHub.h"
 #include "service/websocket/WebSocketPublisher.h"
 
@@ -82,6 +83,8 @@ int runService(const ServiceOptions& options) {
     platform::sleepMs(kSettleMs);
     service.enumerateEndpoints();
     service.startPublishers();
+    // Frames that come, go or change their configuration from now on.
+    DeviceFollower follower(library, service);
 
     // Runs as long as the process; the main loop below never returns, so the
     // thread is never joined.

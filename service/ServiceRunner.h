@@ -7,9 +7,10 @@
 namespace vexitra {
 
 // Loads the frame library, registers the callbacks, waits a second for the
-// frames to settle, builds the TUIO endpoints, starts their publishers and the
-// mouse tick thread, then runs the main loop for good. Returns 1 only when
-// the library cannot be loaded. Without options it does exactly that and no more.
+// frames to settle, builds the TUIO endpoints, starts their publishers, the
+// following of device changes and the mouse tick thread, then runs the main
+// loop for good. Returns 1 only when the library cannot be loaded. Without
+// options it does exactly that and no more.
 int runService(const ServiceOptions& options);
 
 // The library's TUIO callback: queues the event for the main loop.

@@ -20,61 +20,128 @@ TouchService::TouchService(DeviceLibrary& library, PublisherFactory makePublishe
 }
 
 void TouchService::enumerateEndpoints() {
-    auto table = std::make_unique<EndpointTable>();
-    const int count = library_.getUSBConnectCount();
-    std::printf("[Service] link_Device_count = %d \n", count);
+    snapshot_ = readDeviceSnapshot(library_);
+    std::printf("[Service] link_Device_count = %d \n", snapshot_.deviceCount);
     std::fflush(stdout);
 
-    for (int index = 0; index < count; ++index) {
-        HostConfig config;
-        std::memset(&config, 0, sizeof config);
-        library_.getHostConfig(index, &config);
-
-        const int port = config.TuioPort;
-        std::string key = endpointKeyText(port);
-        // The lower device index wins a shared port; a frame with TUIO off
-        // does not claim its port.
-        if (table->count(key) != 0) continue;
-        if (config.TuioMode <= 0) continue;
-
-        const std::size_t hostLength = strnlen(config.TuioAddress, sizeof config.TuioAddress);
-        table->emplace(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
-                       std::forward_as_tuple(std::string(config.TuioAddress, hostLength), port));
-    }
-
+    auto table = std::make_unique<EndpointTable>();
+    for (const WantedEndpoint& wanted : snapshot_.endpoints)
+        table->emplace(wanted.key, std::make_shared<TuioEndpoint>(wanted.host, wanted.port));
     table_ = std::move(table);
     published_.store(table_.get(), std::memory_order_release);
 }
 
 void TouchService::startPublishers() {
     if (!table_) return;
-    for (auto& entry : *table_) {
-        TuioEndpoint& endpoint = entry.second;
-        endpoint.attachPublisher(makePublisher_(endpoint.host, endpoint.port));
-        // Creation has just told the clients that nothing is alive.
-        endpoint.idleKeepAliveDueMs = clockMs_() + kIdleKeepAliveMs;
-        std::printf("tuio_server start %s %d\n", endpoint.host.c_str(), endpoint.port);
+    for (auto& entry : *table_) startEndpoint(*entry.second);
+}
+
+void TouchService::startEndpoint(TuioEndpoint& endpoint) {
+    endpoint.attachPublisher(makePublisher_(endpoint.host, endpoint.port));
+    // Creation has just told the clients that nothing is alive.
+    endpoint.idleKeepAliveDueMs = clockMs_() + kIdleKeepAliveMs;
+    std::printf("tuio_server start %s %d\n", endpoint.host.c_str(), endpoint.port);
+    std::fflush(stdout);
+}
+
+void TouchService::retireEndpoint(TuioEndpoint& endpoint) {
+    if (TUIO::TuioPublisher* publisher = endpoint.publisher()) publisher->sendFarewell(now_());
+}
+
+void TouchService::offerDevices(DeviceSnapshot snapshot) {
+    {
+        std::lock_guard<std::mutex> lock(offerLock_);
+        offered_ = std::move(snapshot);
+        offerPending_.store(true, std::memory_order_release);
+    }
+    ring_.wake();
+}
+
+bool TouchService::applyOfferedDevices() {
+    // One load per pass of the main loop; the lock only when there is news.
+    if (!offerPending_.load(std::memory_order_acquire)) return false;
+    DeviceSnapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(offerLock_);
+        snapshot = std::move(offered_);
+        offerPending_.store(false, std::memory_order_relaxed);
+    }
+    updateEndpoints(snapshot);
+    return true;
+}
+
+void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
+    if (snapshot.deviceCount != snapshot_.deviceCount) {
+        std::printf("[Service] link_Device_count = %d \n", snapshot.deviceCount);
         std::fflush(stdout);
     }
+    snapshot_ = snapshot;
+    if (!table_) return;
+
+    // The new table is built aside: kept endpoints are shared with the old
+    // one, new ones are started before anybody can see them.
+    auto fresh = std::make_unique<EndpointTable>();
+    bool changed = snapshot.endpoints.size() != table_->size();
+    for (const WantedEndpoint& wanted : snapshot.endpoints) {
+        auto old = table_->find(wanted.key);
+        if (old != table_->end() && old->second->host == wanted.host &&
+            old->second->port == wanted.port) {
+            fresh->emplace(wanted.key, old->second);
+            continue;
+        }
+        changed = true;
+        auto endpoint = std::make_shared<TuioEndpoint>(wanted.host, wanted.port);
+        startEndpoint(*endpoint);
+        fresh->emplace(wanted.key, std::move(endpoint));
+    }
+    if (!changed) return;
+
+    // The swap. Callbacks look up and queue under writerLock_, so once it is
+    // ours none of them still holds the old table, and every event queued up
+    // to `boundary` was routed by the old table, every later one by the new.
+    std::unique_ptr<EndpointTable> old;
+    std::uint32_t boundary = 0;
+    {
+        std::lock_guard<std::mutex> lock(writerLock_);
+        old = std::move(table_);
+        table_ = std::move(fresh);
+        published_.store(table_.get(), std::memory_order_release);
+        boundary = ring_.producerIndex();
+    }
+    // Events queued for an endpoint that goes still reach its own
+    // destination, never the one that takes its port over.
+    TouchEvent event;
+    while (ring_.consumerIndex() != boundary)
+        if (ring_.pop(event)) dispatchTo(findIn(*old, event.endpointKey), event);
+
+    for (auto& entry : *old) {
+        auto kept = table_->find(entry.first);
+        if (kept != table_->end() && kept->second == entry.second) continue;
+        retireEndpoint(*entry.second);
+    }
+}
+
+TuioEndpoint* TouchService::findIn(const EndpointTable& table, std::int32_t endpointKey) {
+    // Only the main thread ever changes an endpoint, and only through its
+    // atomic publisher field, so handing out a mutable pointer is safe here.
+    auto it = table.find(endpointKeyText(endpointKey));
+    return it == table.end() ? nullptr : it->second.get();
 }
 
 TuioEndpoint* TouchService::findEndpoint(std::int32_t endpointKey) const {
     const EndpointTable* table = endpoints();
-    if (table == nullptr) return nullptr;
-    // Only the main thread ever changes an endpoint, and only through its
-    // atomic publisher field, so handing out a mutable pointer is safe here.
-    auto it = table->find(endpointKeyText(endpointKey));
-    return it == table->end() ? nullptr : const_cast<TuioEndpoint*>(&it->second);
+    return table == nullptr ? nullptr : findIn(*table, endpointKey);
 }
 
 void TouchService::onTuioTouch(const TouchEvent& event) noexcept {
     if (event.touchId == 0 && event.eventType == 0) return;
     try {
+        // The ring takes one writer; a library that calls back from several
+        // threads at once is lined up here. The lookup is inside too: the
+        // main loop frees a replaced table only after taking this lock.
+        std::lock_guard<std::mutex> lock(writerLock_);
         const TuioEndpoint* endpoint = findEndpoint(event.endpointKey);
         if (endpoint == nullptr || endpoint->publisher() == nullptr) return;
-        // The ring takes one writer; a library that calls back from several
-        // threads at once is lined up here.
-        std::lock_guard<std::mutex> lock(writerLock_);
         ring_.push(event);
     } catch (...) {
         // Nothing may escape into the library's thread; the event is lost.
@@ -82,7 +149,10 @@ void TouchService::onTuioTouch(const TouchEvent& event) noexcept {
 }
 
 void TouchService::dispatchTouchEvent(const TouchEvent& event) {
-    TuioEndpoint* endpoint = findEndpoint(event.endpointKey);
+    dispatchTo(findEndpoint(event.endpointKey), event);
+}
+
+void TouchService::dispatchTo(TuioEndpoint* endpoint, const TouchEvent& event) {
     if (endpoint == nullptr) return;
     TUIO::TuioPublisher* publisher = endpoint->publisher();
     if (publisher == nullptr) return;
@@ -119,7 +189,7 @@ std::uint32_t TouchService::sendDueIdleKeepAlives() {
     const std::uint64_t now = clockMs_();
     std::uint64_t next = UINT64_MAX;
     for (auto& entry : *table_) {
-        TuioEndpoint& endpoint = entry.second;
+        TuioEndpoint& endpoint = *entry.second;
         TUIO::TuioPublisher* publisher = endpoint.publisher();
         if (publisher == nullptr) continue;
         if (now >= endpoint.idleKeepAliveDueMs) {
@@ -150,6 +220,7 @@ void TouchService::runMainLoop() {
 
 void TouchService::runMainLoopUntil(const std::atomic<bool>& stop) {
     while (!stop.load(std::memory_order_acquire)) {
+        applyOfferedDevices();
         if (pollOnce()) {
             if (ring_.droppedCount() != reportedDrops_) reportDrops(false);
             // One busy frame must not starve the keep-alives of the others.

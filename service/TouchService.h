@@ -4,9 +4,14 @@
 // event to its endpoint's publisher.
 //
 // Threading: onTuioTouch() runs on library threads (any number; callers are
-// serialised by a small lock before they write the ring). Everything else runs
-// on the main thread. The endpoint table becomes visible to onTuioTouch() only
-// once enumerateEndpoints() has finished; before that every event is dropped.
+// serialised by a small lock while they look the endpoint up and write the
+// ring). offerDevices() may come from any thread. Everything else runs on the
+// main thread. The endpoint table becomes visible to onTuioTouch() only once
+// enumerateEndpoints() has finished; before that every event is dropped.
+//
+// The table follows the frames: a device snapshot offered later (see
+// service/devices/DeviceWatcher.h) is applied by the main loop, which builds
+// the new table aside and makes it visible in one atomic step.
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +21,7 @@
 #include <string>
 
 #include "devicelib/DeviceLibrary.h"
+#include "service/DeviceSnapshot.h"
 #include "service/TouchEvent.h"
 #include "service/TouchEventRing.h"
 #include "service/TuioEndpoint.h"
@@ -48,6 +54,23 @@ public:
     void enumerateEndpoints();
     // Creates each endpoint's publisher in table order and prints its start line.
     void startPublishers();
+    // What the table was last built from (enumeration or update).
+    const DeviceSnapshot& deviceSnapshot() const { return snapshot_; }
+
+    // Any thread: hands a fresh reading of the devices to the main loop,
+    // which applies it on its next pass (a newer offer replaces one not yet
+    // taken). Wakes a sleeping main loop.
+    void offerDevices(DeviceSnapshot snapshot);
+    // Main thread: applies the offered snapshot, if any. True when there was one.
+    bool applyOfferedDevices();
+    // Main thread: brings the table up to date with the snapshot. Prints the
+    // device count line when the count changed. An endpoint whose key, host
+    // and port are still wanted stays as it is; a wanted one that is new or
+    // whose address changed gets a new publisher and its start line; one
+    // that is no longer wanted first receives the events queued for it, then
+    // sends its clients an empty "alive" and goes. Needs startPublishers()
+    // to have run.
+    void updateEndpoints(const DeviceSnapshot& snapshot);
 
     // Library thread. Drops events with touch id 0 and type 0, and events
     // for endpoints that are unknown or have no publisher yet. Never throws.
@@ -86,6 +109,11 @@ public:
 
 private:
     TuioEndpoint* findEndpoint(std::int32_t endpointKey) const;
+    static TuioEndpoint* findIn(const EndpointTable& table, std::int32_t endpointKey);
+    void dispatchTo(TuioEndpoint* endpoint, const TouchEvent& event);
+    // The one place where an endpoint starts serving and the one where it stops.
+    void startEndpoint(TuioEndpoint& endpoint);
+    void retireEndpoint(TuioEndpoint& endpoint);
 
     DeviceLibrary& library_;
     PublisherFactory makePublisher_;
@@ -95,6 +123,11 @@ private:
     std::mutex writerLock_;
     std::unique_ptr<EndpointTable> table_;
     std::atomic<const EndpointTable*> published_{nullptr};
+    DeviceSnapshot snapshot_;
+    // The mailbox between offerDevices() and the main loop.
+    std::mutex offerLock_;
+    DeviceSnapshot offered_;
+    std::atomic<bool> offerPending_{false};
     // Drops already told on the console, and when that was last done.
     std::uint64_t reportedDrops_ = 0;
     std::uint64_t lastDropReportMs_ = 0;

@@ -30,7 +30,7 @@ public:
 
     // Null until the publisher is attached.
     TUIO::TuioPublisher* publisher() const { return publisher_.load(std::memory_order_acquire); }
-    // Takes ownership; done once, after enumeration.
+    // Takes ownership; done once, when the endpoint is started.
     void attachPublisher(std::unique_ptr<TUIO::TuioPublisher> publisher);
 
     // Each does nothing without a publisher.
@@ -45,8 +45,9 @@ private:
     std::atomic<TUIO::TuioPublisher*> publisher_{nullptr};
 };
 
-// Endpoints by the decimal text of their port.
-using EndpointTable = std::map<std::string, TuioEndpoint>;
+// Endpoints by the decimal text of their port. An endpoint that a device
+// change keeps is the same object in the old table and the new one.
+using EndpointTable = std::map<std::string, std::shared_ptr<TuioEndpoint>>;
 
 // The "%d" key text of a port value.
 std::string endpointKeyText(int port);

@@ -128,6 +128,18 @@ void TuioPublisher::sendIdleKeepAlives() {
     sendEmptyProfile(kObjectProfile);
 }
 
+// A client drops a cursor only when it leaves "alive"; a destination that is
+// simply forgotten would leave every finger on it pressed for good.
+void TuioPublisher::sendFarewell(TouchTime t) {
+    if (cursors_.empty()) {
+        sendIdleKeepAlives();
+        return;
+    }
+    beginFrame(t);
+    while (!cursors_.empty()) removeTuioCursor(cursors_.back().get());
+    commitFrame();
+}
+
 // Some 270 live cursors fill a datagram with their "alive" list alone. TUIO
 // has no way to split that list, so the oldest cursors that fit are listed
 // (and only they get "set" messages); the rest are left out of the bundle and

@@ -64,6 +64,10 @@ public:
     // outside the frame count, then the object keep-alive. Frame number,
     // frame time and keep-alive marks stay as they are. Never throws.
     void sendIdleKeepAlives();
+    // For a destination no frame wants any more: removes every cursor and
+    // tells the clients that nothing is alive, in a frame of its own at time
+    // t when cursors were alive, else with the keep-alives above. Never throws.
+    void sendFarewell(TouchTime t);
     std::int32_t nextSessionId() { return sessionCounter_++; }
 
     // First cursor with that id, in list order; null when there is none.

@@ -366,6 +366,63 @@ TEST_F(FrameSimulatorTest, RegistrationPostsCountAndAttachDetachPostNewCounts) {
     EXPECT_EQ(usb, 2);
 }
 
+// A program may register more than one window (the touch service has a
+// notice window of its own): every one hears that the devices changed.
+TEST_F(FrameSimulatorTest, AttachAndDetachReachEveryRegisteredWindow) {
+    auto sim = make(
+        "frame usb=1\n"
+        "frame usb=2 attached=0\n"
+        "attach at=40 usb=2\n");
+    int second = 0;
+    sim->registerVexitraUSBEvent(&window_);
+    sim->registerVexitraUSBEvent(&second);
+    ASSERT_TRUE(waitUntil([&] { return delivered().size() >= 4; }));
+    std::this_thread::sleep_for(50ms);
+    std::vector<std::pair<void*, std::uintptr_t>> got;
+    for (const Delivered& d : delivered()) {
+        EXPECT_EQ(d.message, vexitra::kMsgUsbConnect);
+        got.emplace_back(d.window, d.wparam);
+    }
+    const std::vector<std::pair<void*, std::uintptr_t>> expected = {
+        {&window_, 1}, {&second, 1}, {&window_, 2}, {&second, 2}};
+    EXPECT_EQ(got, expected);
+}
+
+// A frame's touches go out under the port its host record names now (the
+// controller may change it at any time, from another process), and not at
+// all while the frame is off the bus.
+TEST_F(FrameSimulatorTest, AFramesTouchesFollowItsPortAndItsAttachment) {
+    auto sim = make(
+        "frame usb=7 attached=0\n"
+        "host tuio=1 port=3333 address=127.0.0.1\n"
+        "attach at=50 usb=7\n"
+        "detach at=1500 usb=7\n"
+        "touch at=0 usb=7 id=1 type=3 x=0.5 y=0.5\n"
+        "loop ms=10\n");
+    const auto lastPort = [] {
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        return recorder.touches.empty() ? -1 : recorder.touches.back().port;
+    };
+    sim->setVexitraTuioCB(onTouch);
+    std::this_thread::sleep_for(40ms);
+    EXPECT_EQ(recorder.touchCount(), 0u) << "detached";
+
+    sim->registerVexitraUSBEvent(&window_);  // starts the attach timeline
+    ASSERT_TRUE(waitUntil([&] { return lastPort() == 3333; }));
+
+    // The controller's process stores another port.
+    auto controller = make("frame usb=7\n");
+    vexitra::HostConfig moved = hostWithPort(4444);
+    EXPECT_EQ(controller->setHostConfig(7, &moved), 1);
+    ASSERT_TRUE(waitUntil([&] { return lastPort() == 4444; }));
+
+    ASSERT_TRUE(waitUntil([&] { return sim->getUSBConnectCount() == 0; }));
+    std::this_thread::sleep_for(20ms);
+    const std::size_t settled = recorder.touchCount();
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(recorder.touchCount(), settled) << "no touches once detached";
+}
+
 TEST_F(FrameSimulatorTest, CallbacksReplayTheScriptInOrder) {
     auto sim = make(
         "touch at=20 port=3333 id=5 type=3 x=0.25 y=0.75 begin=0 commit=1\n"

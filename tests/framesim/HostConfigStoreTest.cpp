@@ -83,5 +83,43 @@ TEST_F(HostConfigStoreTest, MissingDirectoryFailsToSaveButKeepsTheRecord) {
     EXPECT_TRUE(store.get(1).has_value());
 }
 
+// Every process that loads the library has a store of its own on the one
+// file: what one stores, deletes or replaces the others read next.
+TEST_F(HostConfigStoreTest, StoresOnOneFileSeeEachOthersChanges) {
+    HostConfigStore service(path_);
+    HostConfigStore controller(path_);
+    EXPECT_FALSE(service.get(7).has_value());
+
+    ASSERT_TRUE(controller.set(7, record(1)));
+    const auto holds = [](const std::optional<vexitra::HostConfig>& got, int seed) {
+        const vexitra::HostConfig want = record(seed);
+        return got.has_value() && std::memcmp(&*got, &want, sizeof want) == 0;
+    };
+    EXPECT_TRUE(holds(service.get(7), 1));
+
+    // A change is made to what the file holds now, not to a stale copy.
+    ASSERT_TRUE(service.set(8, record(2)));
+    ASSERT_TRUE(controller.set(7, record(3)));
+    EXPECT_TRUE(holds(service.get(7), 3));
+    EXPECT_TRUE(controller.get(8).has_value());
+
+    ASSERT_TRUE(controller.erase(7));
+    EXPECT_FALSE(service.get(7).has_value());
+    EXPECT_TRUE(service.get(8).has_value());
+
+    // The file gone: nothing stored any more.
+    fs::remove(path_);
+    EXPECT_FALSE(service.get(8).has_value());
+
+    // Writes leave no temporary files behind.
+    ASSERT_TRUE(service.set(9, record(4)));
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
 }  // namespace
 }  // namespace framesim

@@ -136,6 +136,18 @@ TEST(SimScriptTest, TimedEventsAreSortedAndDefaulted) {
 
 // Each bad line is reported with its number and skipped; the good line after
 // it still counts, so parsing carries on.
+TEST(SimScriptTest, TouchOfAFrameNamesItsUsbInsteadOfAPort) {
+    const ParseResult r = parseScript(
+        "frame usb=7\n"
+        "touch at=0 usb=7 id=1 type=2 x=0.5 y=0.5\n"
+        "touch at=1 port=4000 id=1 type=2 x=0.5 y=0.5\n");
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    ASSERT_EQ(r.script.touches.size(), 2u);
+    EXPECT_EQ(r.script.touches[0].usbIndex, 7);
+    EXPECT_EQ(r.script.touches[1].usbIndex, -1);
+    EXPECT_EQ(r.script.touches[1].port, 4000);
+}
+
 TEST(SimScriptTest, BadLinesAreReportedAndSkipped) {
     struct Case {
         const char* line;
@@ -160,6 +172,8 @@ TEST(SimScriptTest, BadLinesAreReportedAndSkipped) {
         {"param usb=1", "either hex or silent"},
         {"touch at=5 id=1 type=2 x=half y=0", "'x' is not a number"},
         {"touch id=1 type=2 x=0 y=0", "missing 'at'"},
+        {"touch at=5 port=1 usb=1 id=1 type=2 x=0 y=0", "port or usb, not both"},
+        {"touch at=5 usb=9 id=1 type=2 x=0 y=0", "no frame with usb=9"},
         {"mouse at=-1 type=2 x=0 y=0", "out of range"},
         {"loop ms=0", "out of range"},
         {"attach at=5 usb=42", "no frame with usb=42"},

@@ -62,7 +62,10 @@ FakeLibraryState& fakeLibrary() {
 
 vexitra::EntryPoints fakeEntryPoints() {
     vexitra::EntryPoints table;
-    table.getUSBConnectCount = [] { return static_cast<int>(fakeLibrary().frames.size()); };
+    table.getUSBConnectCount = [] {
+        const FakeLibraryState& state = fakeLibrary();
+        return state.reportedCount ? *state.reportedCount : static_cast<int>(state.frames.size());
+    };
     table.getHostConfig = [](int device, vexitra::HostConfig* config) {
         fakeLibrary().hostConfigCalls.push_back(device);
         if (device < 0 || device >= static_cast<int>(fakeLibrary().frames.size())) return 0;

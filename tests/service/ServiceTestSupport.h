@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct FakeFrame {
 struct FakeLibraryState {
     std::vector<FakeFrame> frames;
     std::vector<int> hostConfigCalls;  // device argument of each getHostConfig
+    std::optional<int> reportedCount;  // the device count reported instead of frames.size()
 };
 // The table reads from this state; reset it in each test.
 FakeLibraryState& fakeLibrary();

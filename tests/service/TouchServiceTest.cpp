@@ -70,7 +70,7 @@ TEST_F(TouchServiceTest, SharedPortGoesToTheLowerDeviceIndex) {
               "tuio_server start 10.0.0.3 3334\n");
     EXPECT_EQ(fakeLibrary().hostConfigCalls, (std::vector<int>{0, 1, 2}));
     ASSERT_EQ(service.endpoints()->size(), 2u);
-    EXPECT_EQ(service.endpoints()->at("3333").host, "10.0.0.1");
+    EXPECT_EQ(service.endpoints()->at("3333")->host, "10.0.0.1");
 }
 
 TEST_F(TouchServiceTest, FramesWithTuioOffOrUnfilledRecordsClaimNoPort) {
@@ -114,7 +114,7 @@ TEST_F(TouchServiceTest, HostTextStopsAtTheFirstNulWithinTheTwentyByteField) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "[Service] link_Device_count = 1 \ntuio_server start " + c.host + " 3333\n");
         ASSERT_EQ(fresh.endpoints()->size(), 1u);
-        EXPECT_EQ(fresh.endpoints()->at("3333").host, c.host);
+        EXPECT_EQ(fresh.endpoints()->at("3333")->host, c.host);
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(TouchServiceTest, DropsOnlyEventsWithBothTouchIdAndTypeZero) {
         {event(9999, 5, 2, 0.5f, 0.5f, 1, 1), 1, {}},
         {event(3333, 5, 7, 0.5f, 0.5f, 0, 0), 1, {}},
     };
-    const TUIO::TuioPublisher& publisher = *service.endpoints()->at("3333").publisher();
+    const TUIO::TuioPublisher& publisher = *service.endpoints()->at("3333")->publisher();
     for (const auto& c : cases) {
         capture->datagrams.clear();
         deliver(c.e);

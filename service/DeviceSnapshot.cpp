@@ -1,0 +1,41 @@
+#include "service/DeviceSnapshot.h"
+
+#include <cstring>
+#include <map>
+
+#include "devicelib/DeviceLibrary.h"
+#include "service/TuioEndpoint.h"
+
+namespace vexitra {
+
+DeviceSnapshot readDeviceSnapshot(DeviceLibrary& library) {
+    DeviceSnapshot snapshot;
+    snapshot.deviceCount = library.getUSBConnectCount();
+    const int frames = snapshot.deviceCount < kMaxFramesRead ? snapshot.deviceCount : kMaxFramesRead;
+
+    std::map<std::string, WantedEndpoint> byKey;
+    for (int index = 0; index < frames; ++index) {
+        HostConfig config;
+        std::memset(&config, 0, sizeof config);
+        library.getHostConfig(index, &config);
+
+        const int port = config.TuioPort;
+        std::string key = endpointKeyText(port);
+        // The lower device index wins a shared port; a frame with TUIO off
+        // does not claim its port.
+        if (byKey.count(key) != 0) continue;
+        if (config.TuioMode <= 0) continue;
+
+        const std::size_t hostLength = strnlen(config.TuioAddress, sizeof config.TuioAddress);
+        WantedEndpoint wanted;
+        wanted.key = key;
+        wanted.host.assign(config.TuioAddress, hostLength);
+        wanted.port = port;
+        byKey.emplace(std::move(key), std::move(wanted));
+    }
+    snapshot.endpoints.reserve(byKey.size());
+    for (auto& entry : byKey) snapshot.endpoints.push_back(std::move(entry.second));
+    return snapshot;
+}
+
+}  // namespace vexitra

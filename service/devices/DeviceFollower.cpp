@@ -1,0 +1,27 @@
+#include "service/devices/DeviceFollower.h"
+
+#include "devicelib/MessageIds.h"
+
+namespace vexitra {
+
+DeviceFollower::DeviceFollower(DeviceLibrary& library, TouchService& service,
+                               RereadSchedule::Timing timing)
+    : library_(library),
+      watcher_([&library] { return readDeviceSnapshot(library); },
+               [&service](DeviceSnapshot snapshot) { service.offerDevices(std::move(snapshot)); },
+               service.deviceSnapshot(), timing) {
+    watcher_.start();
+    notices_ = platform::DeviceNoticeWindow::start(
+        [&library](void* window) { library.registerVexitraUSBEvent(window); },
+        [this](unsigned message, std::uintptr_t) {
+            if (message == kMsgUsbConnect) watcher_.notice();
+        });
+}
+
+DeviceFollower::~DeviceFollower() {
+    // The library must not post to a window that is gone.
+    if (notices_) library_.registerVexitraUSBEvent(nullptr);
+    notices_.reset();
+}
+
+}  // namespace vexitra

@@ -1,0 +1,280 @@
+// The endpoint table following the frames while the service runs: kept,
+// added, removed and readdressed endpoints, what their clients receive, the
+// console lines, and events queued for an endpoint that goes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ServiceTestSupport.h"
+#include "devicelib/DeviceLibrary.h"
+#include "service/DeviceSnapshot.h"
+#include "service/TouchService.h"
+
+using servicetest::Capture;
+using servicetest::describeAll;
+using servicetest::fakeLibrary;
+using servicetest::FakeFrame;
+using servicetest::tuioFrame;
+using vexitra::TouchEvent;
+
+namespace {
+
+// Counts the publishers alive, through their sinks.
+struct LiveSinks {
+    int count = 0;
+};
+
+class CountingSink : public servicetest::CaptureSink {
+public:
+    CountingSink(std::shared_ptr<Capture> capture, std::shared_ptr<LiveSinks> live)
+        : CaptureSink(std::move(capture)), live_(std::move(live)) {
+        ++live_->count;
+    }
+    ~CountingSink() override { --live_->count; }
+
+private:
+    std::shared_ptr<LiveSinks> live_;
+};
+
+class EndpointUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override { fakeLibrary() = {}; }
+
+    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
+    // What each destination ("host port") received, whichever publisher sent it.
+    std::map<std::string, std::shared_ptr<Capture>> received;
+    std::shared_ptr<LiveSinks> live = std::make_shared<LiveSinks>();
+    std::uint64_t nowMs = 6010;
+    vexitra::TouchService service{
+        library,
+        [this](const std::string& host, int port) {
+            std::shared_ptr<Capture>& capture = received[host + " " + std::to_string(port)];
+            if (!capture) capture = std::make_shared<Capture>();
+            return std::make_unique<TUIO::TuioPublisher>(
+                host, port, std::make_unique<CountingSink>(capture, live),
+                TUIO::TouchTime::fromMilliseconds(6000000));
+        },
+        [this] { return TUIO::TouchTime::fromMilliseconds(nowMs); }, [] { return std::uint64_t{50000}; }};
+
+    std::string start(std::vector<FakeFrame> frames) {
+        fakeLibrary().frames = std::move(frames);
+        testing::internal::CaptureStdout();
+        service.enumerateEndpoints();
+        service.startPublishers();
+        const std::string out = testing::internal::GetCapturedStdout();
+        clearReceived();
+        return out;
+    }
+    // The frames change; the service reads them and applies what it read.
+    std::string change(std::vector<FakeFrame> frames) {
+        fakeLibrary().frames = std::move(frames);
+        testing::internal::CaptureStdout();
+        service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+        return testing::internal::GetCapturedStdout();
+    }
+    void clearReceived() {
+        for (auto& entry : received) entry.second->datagrams.clear();
+    }
+    std::vector<std::string> sentTo(const std::string& destination) {
+        auto it = received.find(destination);
+        return it == received.end() ? std::vector<std::string>{} : describeAll(it->second->datagrams);
+    }
+    void deliver(const TouchEvent& e) {
+        service.onTuioTouch(e);
+        while (service.pollOnce()) {
+        }
+    }
+    const vexitra::TuioEndpoint* endpoint(const std::string& key) {
+        auto it = service.endpoints()->find(key);
+        return it == service.endpoints()->end() ? nullptr : it->second.get();
+    }
+};
+
+const std::string kCreated[] = {"/tuio/2Dcur alive | /tuio/2Dcur fseq -1",
+                                "/tuio/2Dobj alive | /tuio/2Dobj fseq -1"};
+const std::string kEmptyIdle[] = {"/tuio/2Dcur alive | /tuio/2Dcur fseq -1",
+                                  "/tuio/2Dobj alive | /tuio/2Dobj fseq -1"};
+
+TEST_F(EndpointUpdateTest, UnchangedFramesChangeNothing) {
+    start({tuioFrame(1, 3333, "10.0.0.1")});
+    deliver(TouchEvent{3333, 1, 2, 0.5f, 0.5f, 1, 1});
+    const vexitra::TuioEndpoint* before = endpoint("3333");
+    EXPECT_EQ(change({tuioFrame(1, 3333, "10.0.0.1")}), "");
+    EXPECT_EQ(endpoint("3333"), before);
+    nowMs += 10;
+    deliver(TouchEvent{3333, 1, 3, 0.25f, 0.5f, 1, 1});
+    // The session and the frame numbers go on as if nothing had happened.
+    const auto sent = sentTo("10.0.0.1 3333");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].rfind("/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.25 0.5 ", 0), 0u) << sent[1];
+    EXPECT_NE(sent[1].find("fseq 1"), std::string::npos) << sent[1];
+}
+
+TEST_F(EndpointUpdateTest, KeepAddRemoveAndReaddress) {
+    struct Step {
+        const char* what;
+        std::vector<FakeFrame> frames;
+        std::string console;
+        std::map<std::string, std::vector<std::string>> sent;  // by "host port"
+        std::vector<std::string> keys;                         // the table afterwards
+    };
+    const std::vector<std::string> created(std::begin(kCreated), std::end(kCreated));
+    const std::vector<std::string> farewell(std::begin(kEmptyIdle), std::end(kEmptyIdle));
+    const std::vector<Step> steps = {
+        {"a second frame arrives on a port of its own",
+         {tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 4444, "10.0.0.2")},
+         "[Service] link_Device_count = 2 \ntuio_server start 10.0.0.2 4444\n",
+         {{"10.0.0.2 4444", created}},
+         {"3333", "4444"}},
+        {"a third frame joins port 3333: the lower index keeps naming it",
+         {tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 4444, "10.0.0.2"), tuioFrame(1, 3333, "10.0.0.3")},
+         "[Service] link_Device_count = 3 \n",
+         {},
+         {"3333", "4444"}},
+        {"the first frame leaves: port 3333 is named by another address now",
+         {tuioFrame(1, 4444, "10.0.0.2"), tuioFrame(1, 3333, "10.0.0.3")},
+         "[Service] link_Device_count = 2 \ntuio_server start 10.0.0.3 3333\n",
+         {{"10.0.0.1 3333", farewell}, {"10.0.0.3 3333", created}},
+         {"3333", "4444"}},
+        {"a frame with TUIO off takes the lowest index; it claims nothing",
+         {tuioFrame(0, 4444, "10.0.0.9"), tuioFrame(1, 4444, "10.0.0.2"), tuioFrame(1, 3333, "10.0.0.3")},
+         "[Service] link_Device_count = 3 \n",
+         {},
+         {"3333", "4444"}},
+        {"it turns TUIO on: its address names port 4444",
+         {tuioFrame(1, 4444, "10.0.0.9"), tuioFrame(1, 4444, "10.0.0.2"), tuioFrame(1, 3333, "10.0.0.3")},
+         "tuio_server start 10.0.0.9 4444\n",
+         {{"10.0.0.2 4444", farewell}, {"10.0.0.9 4444", created}},
+         {"3333", "4444"}},
+        {"port 3333's frame moves to 5555",
+         {tuioFrame(1, 4444, "10.0.0.9"), tuioFrame(1, 4444, "10.0.0.2"), tuioFrame(1, 5555, "10.0.0.3")},
+         "tuio_server start 10.0.0.3 5555\n",
+         {{"10.0.0.3 3333", farewell}, {"10.0.0.3 5555", created}},
+         {"4444", "5555"}},
+        {"every frame leaves",
+         {},
+         "[Service] link_Device_count = 0 \n",
+         {{"10.0.0.9 4444", farewell}, {"10.0.0.3 5555", farewell}},
+         {}},
+    };
+    EXPECT_EQ(start({tuioFrame(1, 3333, "10.0.0.1")}),
+              "[Service] link_Device_count = 1 \ntuio_server start 10.0.0.1 3333\n");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        clearReceived();
+        EXPECT_EQ(change(step.frames), step.console);
+        for (const auto& entry : received) {
+            auto want = step.sent.find(entry.first);
+            EXPECT_EQ(describeAll(entry.second->datagrams),
+                      want == step.sent.end() ? std::vector<std::string>{} : want->second)
+                << entry.first;
+        }
+        std::vector<std::string> keys;
+        for (const auto& entry : *service.endpoints()) keys.push_back(entry.first);
+        EXPECT_EQ(keys, step.keys);
+        // Publishers that went are gone for good, sockets and all.
+        EXPECT_EQ(live->count, static_cast<int>(step.keys.size()));
+    }
+}
+
+// Cursors still down on an endpoint that goes are lifted at every client:
+// the last frame lists nothing alive.
+TEST_F(EndpointUpdateTest, RemovedEndpointLiftsItsCursorsInAFrameOfItsOwn) {
+    start({tuioFrame(1, 3333, "10.0.0.1")});
+    deliver(TouchEvent{3333, 1, 2, 0.5f, 0.5f, 1, 0});
+    deliver(TouchEvent{3333, 2, 2, 0.25f, 0.5f, 0, 1});
+    clearReceived();
+    nowMs += 10;
+    EXPECT_EQ(change({}), "[Service] link_Device_count = 0 \n");
+    EXPECT_EQ(sentTo("10.0.0.1 3333"),
+              std::vector<std::string>{"/tuio/2Dcur alive | /tuio/2Dcur fseq 1"});
+    // Its key is unknown now: later events for it are dropped.
+    service.onTuioTouch(TouchEvent{3333, 1, 3, 0.5f, 0.5f, 1, 1});
+    EXPECT_TRUE(service.ring().empty());
+}
+
+// Touches of a frame that were queued before it left go to its own
+// destination, then its clients hear that nothing is alive; the frame that
+// takes its port over never receives them.
+TEST_F(EndpointUpdateTest, EventsQueuedBeforeAReaddressDrainToTheOldDestination) {
+    start({tuioFrame(1, 3333, "10.0.0.1")});
+    deliver(TouchEvent{3333, 1, 2, 0.5f, 0.5f, 1, 1});
+    nowMs += 10;
+    service.onTuioTouch(TouchEvent{3333, 1, 3, 0.75f, 0.5f, 1, 1});
+    nowMs += 10;
+    EXPECT_EQ(change({tuioFrame(1, 3333, "10.0.0.2")}), "tuio_server start 10.0.0.2 3333\n");
+    EXPECT_TRUE(service.ring().empty());
+    const auto old = sentTo("10.0.0.1 3333");
+    ASSERT_EQ(old.size(), 3u);
+    EXPECT_EQ(old[0], "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 0");
+    EXPECT_EQ(old[1].rfind("/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.75 0.5", 0), 0u) << old[1];
+    EXPECT_EQ(old[2], "/tuio/2Dcur alive | /tuio/2Dcur fseq 2");
+    EXPECT_EQ(sentTo("10.0.0.2 3333"), std::vector<std::string>(std::begin(kCreated), std::end(kCreated)));
+
+    deliver(TouchEvent{3333, 1, 2, 0.5f, 0.5f, 1, 1});
+    EXPECT_EQ(sentTo("10.0.0.2 3333").back(),
+              "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 0");
+}
+
+TEST_F(EndpointUpdateTest, EndpointsBeforeAnUpdateLeaveTheTableOnlyWhenTheyGo) {
+    start({tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 4444, "10.0.0.2")});
+    const vexitra::TuioEndpoint* kept = endpoint("4444");
+    change({tuioFrame(1, 4444, "10.0.0.2"), tuioFrame(1, 5555, "10.0.0.3")});
+    EXPECT_EQ(endpoint("4444"), kept);
+    EXPECT_EQ(endpoint("3333"), nullptr);
+    ASSERT_NE(endpoint("5555"), nullptr);
+    EXPECT_NE(endpoint("5555")->publisher(), nullptr) << "started before it became visible";
+}
+
+// The main loop takes the newest offer; an offer replaced before it was
+// taken is never applied.
+TEST_F(EndpointUpdateTest, OffersAreTakenByTheMainLoopNewestFirst) {
+    start({tuioFrame(1, 3333, "10.0.0.1")});
+    EXPECT_FALSE(service.applyOfferedDevices());
+    fakeLibrary().frames = {tuioFrame(1, 4444, "10.0.0.2")};
+    service.offerDevices(vexitra::readDeviceSnapshot(library));
+    fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 5555, "10.0.0.3")};
+    service.offerDevices(vexitra::readDeviceSnapshot(library));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(service.applyOfferedDevices());
+    EXPECT_FALSE(service.applyOfferedDevices());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Service] link_Device_count = 2 \ntuio_server start 10.0.0.3 5555\n");
+    EXPECT_EQ(received.count("10.0.0.2 4444"), 0u);
+}
+
+TEST_F(EndpointUpdateTest, ReadingStopsAtWhatALibraryCanDescribe) {
+    struct Case {
+        int reported;
+        std::size_t calls;
+        std::size_t endpoints;
+    };
+    const Case cases[] = {
+        {5, 5, 1},  // two frames described, three more claimed: read as TUIO off
+        {2000000000, static_cast<std::size_t>(vexitra::kMaxFramesRead), 1},
+        {-3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        fakeLibrary() = {};
+        fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 3333, "10.0.0.2")};
+        fakeLibrary().reportedCount = c.reported;
+        const vexitra::DeviceSnapshot snapshot = vexitra::readDeviceSnapshot(library);
+        EXPECT_EQ(snapshot.deviceCount, c.reported);
+        EXPECT_EQ(fakeLibrary().hostConfigCalls.size(), c.calls) << c.reported;
+        EXPECT_EQ(snapshot.endpoints.size(), c.endpoints) << c.reported;
+    }
+}
+
+// A library whose record changes on every reading makes a new publisher
+// each time, but never more than one per port at once.
+TEST_F(EndpointUpdateTest, AnAddressThatChangesOnEveryReadingLeavesOnePublisher) {
+    start({tuioFrame(1, 3333, "10.0.0.1")});
+    for (int i = 0; i < 50; ++i) change({tuioFrame(1, 3333, i % 2 ? "10.0.0.1" : "10.0.0.2")});
+    EXPECT_EQ(live->count, 1);
+    EXPECT_EQ(service.endpoints()->size(), 1u);
+}
+
+}  // namespace
