@@ -76,31 +76,15 @@ bool HostConfigStore::erase(int key) {
     return save();
 }
 
-HostConfigStore::Stamp HostConfigStore::stampNow() const {
-    namespace fs = std::filesystem;
-    Stamp stamp;
-    std::error_code error;
-    const fs::file_time_type modified = fs::last_write_time(path_, error);
-    if (error) return stamp;
-    const std::uintmax_t size = fs::file_size(path_, error);
-    if (error) return stamp;
-    stamp.exists = true;
-    stamp.size = size;
-    stamp.modified = static_cast<long long>(modified.time_since_epoch().count());
-    return stamp;
-}
-
 void HostConfigStore::refresh() {
-    const Stamp stamp = stampNow();
-    if (loaded_ && *loaded_ == stamp) return;
-    if (!stamp.exists) {
+    std::error_code error;
+    if (!std::filesystem::exists(path_, error) && !error) {
         records_.clear();
-        loaded_ = stamp;
         return;
     }
-    // A file that cannot be read just now keeps what was read before; the
-    // next call tries again.
-    if (load()) loaded_ = stamp;
+    // A file that cannot be read just now (another process is replacing
+    // it) keeps what was read before; the next call reads it again.
+    load();
 }
 
 bool HostConfigStore::load() {
@@ -154,9 +138,6 @@ bool HostConfigStore::save() {
         std::remove(temporary.c_str());
         return false;
     }
-    // Read back on the next call: another process may have replaced the file
-    // again since, and its stamp alone must not pass for what was read.
-    loaded_.reset();
     return true;
 }
 

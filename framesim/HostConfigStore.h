@@ -10,10 +10,11 @@
 //
 // The store is shared by every process that loads the library, as the real
 // library's is: the controller stores a record, the service reads it next.
-// So the file is read again whenever it changed since it was last read (its
-// size or modification time differ), and a change is made to what the file
-// holds at that moment and written to a new file that then replaces the old
-// one in one step; a reader never sees half a file.
+// So every call reads the file again (it is small; a file's modification time
+// is not fine enough on every system to tell two quick changes apart), and a
+// change is made to what the file holds at that moment and written to a new
+// file that then replaces the old one in one step; a reader never sees half a
+// file.
 // Entries that do not parse are ignored (and dropped at the next write).
 // Not thread-safe: the simulator serialises access within a process. Two
 // processes that store at the very same moment may lose one of the changes.
@@ -44,17 +45,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    // What identifies one content of the file without reading it.
-    struct Stamp {
-        bool exists = false;
-        std::uintmax_t size = 0;
-        long long modified = 0;
-        bool operator==(const Stamp& other) const {
-            return exists == other.exists && size == other.size && modified == other.modified;
-        }
-    };
-    Stamp stampNow() const;
-    // Reads the file again when its stamp changed.
+    // Reads the file again; a missing file holds nothing.
     void refresh();
     // False when the file exists but could not be read.
     bool load();
@@ -62,7 +53,6 @@ private:
 
     std::string path_;
     std::map<int, vexitra::HostConfig> records_;
-    std::optional<Stamp> loaded_;
 };
 
 }  // namespace framesim

@@ -3,8 +3,12 @@
 // console lines, and events queued for an endpoint that goes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -275,6 +279,61 @@ TEST_F(EndpointUpdateTest, AnAddressThatChangesOnEveryReadingLeavesOnePublisher)
     for (int i = 0; i < 50; ++i) change({tuioFrame(1, 3333, i % 2 ? "10.0.0.1" : "10.0.0.2")});
     EXPECT_EQ(live->count, 1);
     EXPECT_EQ(service.endpoints()->size(), 1u);
+}
+
+// Callbacks on library threads go on while the main thread replaces the
+// table again and again (run under ThreadSanitizer too): no event reaches a
+// destination of another port, and every table replaced is freed.
+TEST_F(EndpointUpdateTest, UpdatesRacingCallbacksRouteEveryEventByItsOwnPort) {
+    start({tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 4444, "10.0.0.2")});
+    const std::vector<std::vector<FakeFrame>> setups = {
+        {tuioFrame(1, 4444, "10.0.0.2"), tuioFrame(1, 5555, "10.0.0.3")},
+        {tuioFrame(1, 3333, "10.0.0.4"), tuioFrame(1, 5555, "10.0.0.3")},
+        {tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 4444, "10.0.0.2")},
+        {},
+    };
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 2; ++t)
+        writers.emplace_back([&, t] {
+            const int keys[] = {3333, 4444, 5555};
+            for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+                const int key = keys[(i + t) % 3];
+                // The position tells the port it was meant for.
+                service.onTuioTouch(TouchEvent{key, 1 + t, 3, key / 10000.0f, 0.5f, 1, 1});
+            }
+        });
+    while (service.ring().empty()) std::this_thread::yield();
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < 400; ++round) {
+        nowMs += 1;
+        std::this_thread::yield();
+        fakeLibrary().frames = setups[round % setups.size()];
+        service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+        for (int i = 0; i < 50; ++i) service.pollOnce();
+    }
+    stop = true;
+    for (auto& w : writers) w.join();
+    while (service.pollOnce()) {
+    }
+    testing::internal::GetCapturedStdout();
+
+    int sets = 0;
+    for (const auto& entry : received) {
+        const int port = std::atoi(entry.first.substr(entry.first.find(' ') + 1).c_str());
+        for (const std::string& bundle : describeAll(entry.second->datagrams)) {
+            std::istringstream words(bundle);
+            for (std::string word; words >> word;) {
+                if (word != "set") continue;
+                std::string session, x;
+                words >> session >> x;
+                ++sets;
+                EXPECT_FLOAT_EQ(std::stof(x), port / 10000.0f) << entry.first << ": " << bundle;
+            }
+        }
+    }
+    EXPECT_GT(sets, 0);
+    EXPECT_EQ(live->count, static_cast<int>(service.endpoints()->size()));
 }
 
 }  // namespace
