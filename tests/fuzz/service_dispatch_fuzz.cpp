@@ -1,7 +1,9 @@
 // The touch service fed with arbitrary event streams from the frame library:
 // any endpoint keys, touch ids, event types, frame flags and float positions
 // (NaN and infinities included), bursts of hundreds of live cursors, frames
-// with any TUIO settings, and the mouse callback with any coordinates.
+// with any TUIO settings that change while touches come (frames added,
+// removed, moved to other ports and addresses), and the mouse callback with
+// any coordinates.
 // Every datagram a publisher sends must read back as a well-formed TUIO
 // bundle of at most 1500 bytes, and no bundle may be dropped.
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "fuzz/support/FuzzCheck.h"
 #include "platform/InputInjector.h"
 #include "service/MouseEmulator.h"
+#include "service/DeviceSnapshot.h"
 #include "service/TouchService.h"
 #include "service/tuio/TuioPublisher.h"
 #include "support/FakeFrameLibrary.h"
@@ -53,10 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     testsupport::FakeFrameLibrary fake;
     std::vector<std::uint16_t> ports;
-    const int frames = in.ConsumeIntegralInRange(0, 4);
-    for (int i = 0; i < frames; ++i) {
+    auto makeFrame = [&](int usb) {
         testsupport::FakeFrame frame;
-        frame.usbindexNo = i;
+        frame.usbindexNo = usb;
         frame.config.TuioMode = in.ConsumeIntegral<std::int8_t>();
         // Mostly a few shared ports, so that frames meet on one endpoint.
         frame.config.TuioPort = in.ConsumeBool() ? in.ConsumeIntegral<std::uint16_t>()
@@ -64,18 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string address = in.ConsumeBytesAsString(sizeof frame.config.TuioAddress);
         std::memcpy(frame.config.TuioAddress, address.data(), address.size());
         ports.push_back(frame.config.TuioPort);
-        fake.addFrame(frame);
-    }
+        return frame;
+    };
+    const int frames = in.ConsumeIntegralInRange(0, 4);
+    for (int i = 0; i < frames; ++i) fake.addFrame(makeFrame(i));
     std::unique_ptr<DeviceLibrary> library = fake.makeLibrary();
 
     std::uint64_t nowMs = in.ConsumeIntegral<std::uint32_t>();
-    std::vector<TUIO::TuioPublisher*> publishers;
     TouchService service(
         *library,
         [&](const std::string& host, int port) {
             auto publisher = std::make_unique<TUIO::TuioPublisher>(
                 host, port, std::make_unique<CheckingSink>(), TUIO::TouchTime::fromMilliseconds(nowMs));
-            publishers.push_back(publisher.get());
             return publisher;
         },
         [&] { return TUIO::TouchTime::fromMilliseconds(nowMs); }, [&] { return nowMs; });
@@ -98,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int dispatches = 0;
     while (in.remaining_bytes() > 0 && dispatches < kMaxDispatches) {
-        switch (in.ConsumeIntegralInRange(0, 7)) {
+        switch (in.ConsumeIntegralInRange(0, 8)) {
         case 0:
         case 1:
         case 2:
@@ -149,10 +151,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 7:
             mouse.tick();
             break;
+        case 8: {
+            // The frames change while touches may still wait in the ring.
+            std::vector<testsupport::FakeFrame>& now = fake.frames();
+            const int what = in.ConsumeIntegralInRange(0, 2);
+            if (what == 0 && now.size() < 6)
+                now.push_back(makeFrame(static_cast<int>(now.size())));
+            else if (what == 1 && !now.empty())
+                now.erase(now.begin() + static_cast<std::ptrdiff_t>(
+                                            in.ConsumeIntegralInRange<std::size_t>(0, now.size() - 1)));
+            else if (!now.empty())
+                now[in.ConsumeIntegralInRange<std::size_t>(0, now.size() - 1)] =
+                    makeFrame(static_cast<int>(now.size()));
+            service.updateEndpoints(readDeviceSnapshot(*library));
+            break;
+        }
         }
     }
 
-    for (TUIO::TuioPublisher* publisher : publishers)
-        fuzzcheck::require(publisher->droppedBundles() == 0, "no bundle dropped");
+    // The publishers that are still serving; those that went were checked
+    // datagram by datagram by their sinks.
+    for (const auto& entry : *service.endpoints())
+        fuzzcheck::require(entry.second->publisher()->droppedBundles() == 0, "no bundle dropped");
     return 0;
 }
