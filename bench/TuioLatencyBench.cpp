@@ -3,6 +3,13 @@
 // until the callback wakes it) and the publisher. Prints p50, p99 and max
 // over 10000 events. Built natively and for Windows (run under Wine).
 //
+// Three passes in one run, each with a service of its own: as the service ran
+// before it followed device changes (no re-reading), with the frames read
+// again every 2 s as it runs now, and a worst case where every reading, every
+// 20 ms, finds a frame's address changed, so that the main loop swaps in a
+// new table (and starts and retires a publisher) every 20 ms while touches
+// come. The results come last, one line each, the first as before.
+//
 // Each event is timed until its own frame bundle arrives (matched by fseq).
 // The publisher also sends keep-alives as frame time crosses whole seconds;
 // reading "the next datagram" instead would take a queued keep-alive for the
@@ -14,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -21,17 +29,35 @@
 #include "ip/UdpSocket.h"
 #include "osc/OscReceivedElements.h"
 #include "service/TouchService.h"
+#include "service/devices/DeviceWatcher.h"
 
 namespace {
 
 constexpr int kPort = 39334;
 constexpr int kEvents = 10000;
 
+constexpr int kChurnPort = 39399;
+
 int deviceCount() { return 1; }
 int hostConfig(int, vexitra::HostConfig* config) {
     config->TuioMode = 1;
     config->TuioPort = kPort;
     std::snprintf(config->TuioAddress, sizeof config->TuioAddress, "127.0.0.1");
+    return 1;
+}
+
+// The worst case: a second frame whose address changes at every reading.
+std::atomic<int> g_readings{0};
+int churningCount() {
+    g_readings.fetch_add(1, std::memory_order_relaxed);
+    return 2;
+}
+int churningHostConfig(int index, vexitra::HostConfig* config) {
+    if (index == 0) return hostConfig(index, config);
+    config->TuioMode = 1;
+    config->TuioPort = kChurnPort;
+    std::snprintf(config->TuioAddress, sizeof config->TuioAddress, "127.0.0.%d",
+                  1 + g_readings.load(std::memory_order_relaxed) % 2);
     return 1;
 }
 
@@ -60,14 +86,18 @@ void awaitFrame(UdpReceiveSocket& receiver, std::int32_t fseq) {
     }
 }
 
-}  // namespace
+enum class Rereading { Off, Every2s, SwapEvery20ms };
 
-int main() {
-    UdpReceiveSocket receiver(IpEndpointName("127.0.0.1", kPort));
+struct Figures {
+    double p50, p99, max;
+    std::uint64_t drops;
+    std::uint64_t readings;
+};
 
+Figures measure(UdpReceiveSocket& receiver, Rereading mode) {
     vexitra::EntryPoints table;
-    table.getUSBConnectCount = &deviceCount;
-    table.getHostConfig = &hostConfig;
+    table.getUSBConnectCount = mode == Rereading::SwapEvery20ms ? &churningCount : &deviceCount;
+    table.getHostConfig = mode == Rereading::SwapEvery20ms ? &churningHostConfig : &hostConfig;
     vexitra::DeviceLibrary library(table);
     // Every frame gets a fresh millisecond so each move is taken and sent.
     std::uint64_t fakeMs = 1000000;
@@ -75,6 +105,17 @@ int main() {
     std::fflush(stdout);
     service.enumerateEndpoints();
     service.startPublishers();
+
+    std::unique_ptr<vexitra::DeviceWatcher> watcher;
+    if (mode != Rereading::Off) {
+        vexitra::RereadSchedule::Timing timing;
+        if (mode == Rereading::SwapEvery20ms) timing.periodMs = 20;
+        watcher = std::make_unique<vexitra::DeviceWatcher>(
+            [&library] { return vexitra::readDeviceSnapshot(library); },
+            [&service](vexitra::DeviceSnapshot s) { service.offerDevices(std::move(s)); },
+            service.deviceSnapshot(), timing);
+        watcher->start();
+    }
 
     // The main loop as the service runs it, with a way out.
     std::atomic<bool> stop{false};
@@ -95,14 +136,37 @@ int main() {
         // Some spacing, as touches come at a frame rate, not back to back.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    const std::uint64_t readings = watcher ? watcher->readings() : 0;
+    watcher.reset();
     stop.store(true);
     service.wakeMainLoop();
     mainLoop.join();
 
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) { return micros[static_cast<std::size_t>(q * (micros.size() - 1))]; };
+    return Figures{at(0.50), at(0.99), micros.back(), service.ring().droppedCount(), readings};
+}
+
+}  // namespace
+
+int main() {
+    UdpReceiveSocket receiver(IpEndpointName("127.0.0.1", kPort));
+    const Figures off = measure(receiver, Rereading::Off);
+    const Figures periodic = measure(receiver, Rereading::Every2s);
+    const Figures churn = measure(receiver, Rereading::SwapEvery20ms);
+    std::fflush(stdout);
+
     std::printf("callback-to-arrival latency over %d events: p50 %.1f us, p99 %.1f us, max %.1f us\n",
-                kEvents, at(0.50), at(0.99), micros.back());
-    std::printf("ring drops: %llu\n", static_cast<unsigned long long>(service.ring().droppedCount()));
+                kEvents, off.p50, off.p99, off.max);
+    std::printf("ring drops: %llu\n", static_cast<unsigned long long>(off.drops));
+    std::printf("with re-reading every 2 s: p50 %.1f us, p99 %.1f us, max %.1f us, ring drops %llu,"
+                " %llu readings; p50 ratio %.2f\n",
+                periodic.p50, periodic.p99, periodic.max,
+                static_cast<unsigned long long>(periodic.drops),
+                static_cast<unsigned long long>(periodic.readings), periodic.p50 / off.p50);
+    std::printf("with a new table every 20 ms: p50 %.1f us, p99 %.1f us, max %.1f us, ring drops %llu,"
+                " %llu readings; p50 ratio %.2f\n",
+                churn.p50, churn.p99, churn.max, static_cast<unsigned long long>(churn.drops),
+                static_cast<unsigned long long>(churn.readings), churn.p50 / off.p50);
     return 0;
 }

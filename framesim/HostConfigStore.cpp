@@ -77,6 +77,7 @@ bool HostConfigStore::erase(int key) {
 }
 
 void HostConfigStore::refresh() {
+    if (unsaved_) return;
     std::error_code error;
     if (!std::filesystem::exists(path_, error) && !error) {
         records_.clear();
@@ -112,6 +113,7 @@ bool HostConfigStore::load() {
 }
 
 bool HostConfigStore::save() {
+    unsaved_ = true;
     // A name of this writer's own beside the store, so that two processes
     // never write into one temporary file.
     std::random_device entropy;
@@ -138,6 +140,7 @@ bool HostConfigStore::save() {
         std::remove(temporary.c_str());
         return false;
     }
+    unsaved_ = false;
     return true;
 }
 

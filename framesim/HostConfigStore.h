@@ -53,6 +53,9 @@ private:
 
     std::string path_;
     std::map<int, vexitra::HostConfig> records_;
+    // The last write failed: memory holds changes the file lacks, so it is
+    // not read again (which would undo them) until a write succeeds.
+    bool unsaved_ = false;
 };
 
 }  // namespace framesim
