@@ -3,7 +3,10 @@
 # each send variant as a ratio to the bare send of the same bytes, the
 # callback-to-arrival latency, the load taken without a drop and the idle CPU
 # share. Builds nothing. bench/run_wine.sh measures the Windows build.
-# Usage: bench/run.sh <native build dir>
+# Usage: bench/run.sh <native build dir> [baseline bin dir]
+# The latency is measured without re-reading the frames, with re-reading every
+# 2 s and with a new endpoint table every 20 ms, in the same run; the idle
+# share of an earlier build (the baseline) is measured beside this one's.
 set -eu
 BUILD=${1:?usage: run.sh <native build dir>}
 BIN=$BUILD/bin
@@ -31,7 +34,9 @@ echo
 echo
 "$BIN/tuio_burst_bench" | tee "$BURST"
 echo
-bash "$HERE/idle_cpu.sh" "$BIN" 10 | tee "$IDLE"
+bash "$HERE/idle_cpu.sh" "$BIN" 10 ${2:+"$2"} | tee "$IDLE"
+echo
+bash "$HERE/reread.sh" "$BIN" | tee -a "$IDLE"
 
 python3 - "$JSON" "$LATENCY" "$IDLE" "${BUILD_TYPE:-none}" "$BURST" <<'PY'
 import json, re, sys
@@ -77,4 +82,14 @@ print(f"  40-touch frames every 5 ms for 10 s: steady drops {steady_drops};"
 print(f"  idle CPU share of VexitraService: {find(r': ([0-9.]+%) of one core', idle)} of one core,"
       f" {find(r'([0-9]+) wake-ups', idle)} wake-ups in 10 s"
       " (the main loop sleeps on the ring until a touch arrives)")
+baseline = find(r'baseline build: ([0-9.]+%) of one core', idle)
+if baseline != "?":
+    print(f"  idle CPU share of the baseline build: {baseline} of one core,"
+          f" {find(r'baseline build: .*?([0-9]+) wake-ups', idle)} wake-ups in 10 s")
+for line in latency.splitlines():
+    if line.startswith("with "):
+        print(f"  latency {line}")
+for line in idle.splitlines():
+    if line.startswith("re-reading"):
+        print(f"  {line}")
 PY

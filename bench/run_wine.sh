@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The touch-path benchmarks of a Windows build, run under Wine: callback-to-
-# arrival latency, the load taken without a drop and the idle CPU share of
-# VexitraService.exe. Builds nothing.
+# arrival latency (also with the frames read again while touches come), the
+# load taken without a drop, the idle CPU share of VexitraService.exe and the
+# cost of one re-reading of the frames. Builds nothing.
 # Usage: bench/run_wine.sh <Windows bin dir> (build/win64/bin where this
 # machine cannot run 32-bit code, else build/win/bin)
 # WINEPREFIX is used when set; otherwise <build>/wineprefix-bench.
@@ -31,3 +32,5 @@ echo
 (cd "$BIN" && wine tuio_burst_bench.exe) | tr -d '\r'
 echo
 bash "$HERE/idle_cpu_wine.sh" "$BIN" 10
+echo
+bash "$HERE/reread.sh" "$BIN" wine
