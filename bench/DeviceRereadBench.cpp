@@ -24,20 +24,21 @@ int main(int argc, char** argv) {
     vexitra::DeviceSnapshot snapshot = vexitra::readDeviceSnapshot(library);  // warm up
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(readings));
-    const std::clock_t cpuStart = std::clock();
     for (int i = 0; i < readings; ++i) {
         const auto start = std::chrono::steady_clock::now();
         snapshot = vexitra::readDeviceSnapshot(library);
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    const double cpuMicros = 1e6 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    double total = 0;
+    for (double m : micros) total += m;
+    const double mean = total / readings;
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) { return micros[static_cast<std::size_t>(q * (micros.size() - 1))]; };
-    const double cpuEach = cpuMicros / readings;
-    std::printf("re-reading %d frames (%zu endpoints): p50 %.1f us, p99 %.1f us, CPU %.1f us each;"
-                " every 2 s: %.4f%% of one core\n",
-                snapshot.deviceCount, snapshot.endpoints.size(), at(0.5), at(0.99), cpuEach,
-                100.0 * cpuEach / 2e6);
+    // Wall time, so an upper bound of the processor time it takes.
+    std::printf("re-reading %d frames (%zu endpoints): p50 %.1f us, p99 %.1f us, mean %.1f us;"
+                " every 2 s: at most %.4f%% of one core\n",
+                snapshot.deviceCount, snapshot.endpoints.size(), at(0.5), at(0.99), mean,
+                100.0 * mean / 2e6);
     return 0;
 }

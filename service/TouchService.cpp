@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -79,9 +80,10 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
     if (!table_) return;
 
     // The new table is built aside: kept endpoints are shared with the old
-    // one, new ones are started before anybody can see them.
+    // one; new ones come without a publisher, so the callback drops their
+    // events until they are started below.
     auto fresh = std::make_unique<EndpointTable>();
-    bool changed = snapshot.endpoints.size() != table_->size();
+    std::vector<TuioEndpoint*> started;
     for (const WantedEndpoint& wanted : snapshot.endpoints) {
         auto old = table_->find(wanted.key);
         if (old != table_->end() && old->second->host == wanted.host &&
@@ -89,12 +91,11 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
             fresh->emplace(wanted.key, old->second);
             continue;
         }
-        changed = true;
         auto endpoint = std::make_shared<TuioEndpoint>(wanted.host, wanted.port);
-        startEndpoint(*endpoint);
+        started.push_back(endpoint.get());
         fresh->emplace(wanted.key, std::move(endpoint));
     }
-    if (!changed) return;
+    if (started.empty() && fresh->size() == table_->size()) return;
 
     // The swap. Callbacks look up and queue under writerLock_, so once it is
     // ours none of them still holds the old table, and every event queued up
@@ -119,6 +120,10 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
         if (kept != table_->end() && kept->second == entry.second) continue;
         retireEndpoint(*entry.second);
     }
+    // The publishers that went close their sockets before a publisher for
+    // the same port opens its own.
+    old.reset();
+    for (TuioEndpoint* endpoint : started) startEndpoint(*endpoint);
 }
 
 TuioEndpoint* TouchService::findIn(const EndpointTable& table, std::int32_t endpointKey) {

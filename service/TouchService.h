@@ -66,10 +66,10 @@ public:
     // Main thread: brings the table up to date with the snapshot. Prints the
     // device count line when the count changed. An endpoint whose key, host
     // and port are still wanted stays as it is; a wanted one that is new or
-    // whose address changed gets a new publisher and its start line; one
-    // that is no longer wanted first receives the events queued for it, then
-    // sends its clients an empty "alive" and goes. Needs startPublishers()
-    // to have run.
+    // whose address changed gets a new publisher and its start line, once
+    // the endpoints that go have gone; one that is no longer wanted first
+    // receives the events queued for it, then sends its clients an empty
+    // "alive" and goes. Needs startPublishers() to have run.
     void updateEndpoints(const DeviceSnapshot& snapshot);
 
     // Library thread. Drops events with touch id 0 and type 0, and events

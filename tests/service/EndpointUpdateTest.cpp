@@ -230,7 +230,7 @@ TEST_F(EndpointUpdateTest, EndpointsBeforeAnUpdateLeaveTheTableOnlyWhenTheyGo) {
     EXPECT_EQ(endpoint("4444"), kept);
     EXPECT_EQ(endpoint("3333"), nullptr);
     ASSERT_NE(endpoint("5555"), nullptr);
-    EXPECT_NE(endpoint("5555")->publisher(), nullptr) << "started before it became visible";
+    EXPECT_NE(endpoint("5555")->publisher(), nullptr);
 }
 
 // The main loop takes the newest offer; an offer replaced before it was
