@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -78,14 +77,16 @@ bool HostConfigStore::erase(int key) {
 
 void HostConfigStore::refresh() {
     if (unsaved_) return;
-    std::error_code error;
-    if (!std::filesystem::exists(path_, error) && !error) {
+    const platform::FileStamp stamp = platform::fileStamp(path_);
+    if (loaded_ && *loaded_ == stamp) return;
+    if (!stamp.exists) {
         records_.clear();
+        loaded_ = stamp;
         return;
     }
     // A file that cannot be read just now (another process is replacing
     // it) keeps what was read before; the next call reads it again.
-    load();
+    if (load()) loaded_ = stamp;
 }
 
 bool HostConfigStore::load() {
@@ -141,6 +142,9 @@ bool HostConfigStore::save() {
         return false;
     }
     unsaved_ = false;
+    // Read back at the next call: another process may replace it meanwhile,
+    // and its stamp alone must not pass for what this one wrote.
+    loaded_.reset();
     return true;
 }
 

@@ -10,11 +10,11 @@
 //
 // The store is shared by every process that loads the library, as the real
 // library's is: the controller stores a record, the service reads it next.
-// So every call reads the file again (it is small; a file's modification time
-// is not fine enough on every system to tell two quick changes apart), and a
-// change is made to what the file holds at that moment and written to a new
-// file that then replaces the old one in one step; a reader never sees half a
-// file.
+// So every call looks at the file's stamp (platform/FileStamp.h: size and
+// last write time, without opening it) and reads the file again when it
+// changed, and a change is made to what the file holds at that moment and
+// written to a new file that then replaces the old one in one step; a reader
+// never sees half a file.
 // Entries that do not parse are ignored (and dropped at the next write).
 // Not thread-safe: the simulator serialises access within a process. Two
 // processes that store at the very same moment may lose one of the changes.
@@ -25,6 +25,7 @@
 #include <string>
 
 #include "devicelib/DeviceRecords.h"
+#include "platform/FileStamp.h"
 
 namespace framesim {
 
@@ -45,7 +46,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    // Reads the file again; a missing file holds nothing.
+    // Reads the file again when its stamp changed; a missing file holds nothing.
     void refresh();
     // False when the file exists but could not be read.
     bool load();
@@ -56,6 +57,8 @@ private:
     // The last write failed: memory holds changes the file lacks, so it is
     // not read again (which would undo them) until a write succeeds.
     bool unsaved_ = false;
+    // The stamp of the file as last read; none: read it at the next call.
+    std::optional<platform::FileStamp> loaded_;
 };
 
 }  // namespace framesim
