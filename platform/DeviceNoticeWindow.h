@@ -32,6 +32,11 @@ public:
 
     virtual ~DeviceNoticeWindow() = default;
     virtual void* handle() const = 0;
+
+protected:
+    // Runs a handler on the window's thread; what it throws is reported on
+    // standard error and goes no further.
+    static void runGuarded(const char* what, const std::function<void()>& call) noexcept;
 };
 
 }  // namespace platform

@@ -51,19 +51,8 @@ private:
         return true;
     }
 
-    template <typename Call>
-    static void guarded(const char* what, Call call) {
-        try {
-            call();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "notice window: %s failed: %s\n", what, e.what());
-        } catch (...) {
-            std::fprintf(stderr, "notice window: %s failed\n", what);
-        }
-    }
-
     void run() {
-        if (onCreated_) guarded("registration", [this] { onCreated_(handle()); });
+        if (onCreated_) runGuarded("registration", [this] { onCreated_(handle()); });
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
             wake_.wait(hold, [this] { return closing_ || !queue_.empty(); });
@@ -71,7 +60,7 @@ private:
             const std::pair<unsigned, std::uintptr_t> next = queue_.front();
             queue_.pop_front();
             hold.unlock();
-            if (onMessage_) guarded("message handler", [&] { onMessage_(next.first, next.second); });
+            if (onMessage_) runGuarded("message handler", [&] { onMessage_(next.first, next.second); });
             hold.lock();
         }
     }

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <exception>
 #include <future>
 #include <thread>
 #include <utility>
@@ -13,17 +12,6 @@ namespace platform {
 namespace {
 
 const char kClassName[] = "VexitraDeviceNoticeWindow";
-
-template <typename Call>
-void guarded(const char* what, Call call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "notice window: %s failed: %s\n", what, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "notice window: %s failed\n", what);
-    }
-}
 
 class Win32NoticeWindow : public DeviceNoticeWindow {
 public:
@@ -56,7 +44,7 @@ private:
         }
         if (self != nullptr && message >= WM_USER && message <= 0x7FFF) {
             if (self->onMessage_)
-                guarded("message handler", [&] {
+                runGuarded("message handler", [&] {
                     self->onMessage_(message, static_cast<std::uintptr_t>(wparam));
                 });
             return 0;
@@ -86,7 +74,7 @@ private:
         made.set_value(hwnd);
         if (hwnd == nullptr) return;
 
-        if (onCreated_) guarded("registration", [&] { onCreated_(hwnd); });
+        if (onCreated_) runGuarded("registration", [&] { onCreated_(hwnd); });
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);

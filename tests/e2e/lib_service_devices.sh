@@ -10,6 +10,13 @@
 #     setHostConfig on the shared store);
 #   the frame detaches at $DETACH_MS.
 #
+# pick_ports: two different free UDP ports in PORT1 and PORT2.
+pick_ports() {
+    PORT1=$(free_udp_port)
+    PORT2=$(free_udp_port)
+    while [ "$PORT2" = "$PORT1" ]; do PORT2=$(free_udp_port); done
+}
+
 # write_devices_script FILE PORT1 DETACH_MS
 write_devices_script() {
     cat >"$1" <<SIM

@@ -11,9 +11,7 @@ command -v oscdump >/dev/null || { echo "oscdump (liblo-tools) missing"; exit 77
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
 . "$SOURCE_DIR/tests/e2e/lib_service_devices.sh"
 
-PORT1=$(free_udp_port)
-PORT2=$(free_udp_port)
-while [ "$PORT2" = "$PORT1" ]; do PORT2=$(free_udp_port); done
+pick_ports
 write_devices_script "$TEST_TMP/sim.txt" "$PORT1" 11000
 start_oscdump_as osc1 "$PORT1"
 start_oscdump_as osc2 "$PORT2"

@@ -14,9 +14,7 @@ command -v oscdump >/dev/null || { echo "oscdump (liblo-tools) missing"; exit 77
 . "$SOURCE_DIR/tests/e2e/lib_service_devices.sh"
 
 cp "$WIN_BIN/VexitraService.exe" "$WIN_BIN/VexitraLib.dll" "$TEST_TMP/"
-PORT1=$(free_udp_port)
-PORT2=$(free_udp_port)
-while [ "$PORT2" = "$PORT1" ]; do PORT2=$(free_udp_port); done
+pick_ports
 # Wine starts slowly and its first datagrams take a while: more room before the detach.
 write_devices_script "$TEST_TMP/sim.txt" "$PORT1" 16000
 start_oscdump_as osc1 "$PORT1"
