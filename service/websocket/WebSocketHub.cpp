@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <list>
 #include <mutex>
@@ -49,6 +51,12 @@ struct WebSocketHub::Core {
     std::mutex lock;
     std::vector<HandOver> handOver;     // guarded by lock
     std::vector<Command> commands;      // guarded by lock
+    // Commands queued so far and applied so far by the hub's thread; a port
+    // opened again right after its handle went waits for its old listener
+    // to be closed (see openPort).
+    std::uint64_t commandsQueued = 0;   // guarded by lock
+    std::uint64_t commandsApplied = 0;  // guarded by lock
+    std::condition_variable applied;
     std::uint64_t handOverDropped = 0;  // guarded by lock
     int nextPortId = 1;                 // guarded by lock
     std::atomic<bool> stop{false};
@@ -130,6 +138,11 @@ public:
                 handOverDropped = core_.handOverDropped;
             }
             for (Command& command : commands) apply(command);
+            if (!commands.empty()) {
+                std::lock_guard<std::mutex> guard(core_.lock);
+                core_.commandsApplied += commands.size();
+            }
+            core_.applied.notify_all();
             commands.clear();
             for (HandOver& packet : handOver) deliver(packet, now);
             handOver.clear();
@@ -341,6 +354,19 @@ std::unique_ptr<WebSocketPort> WebSocketHub::openPort(int port) {
     int error = 0;
     std::unique_ptr<platform::TcpListener> listener =
         platform::TcpListener::open(core_->bindAddress, port, error);
+    if (!listener && port != 0) {
+        // The touch service replaces a port's publisher when the frame on it
+        // changes its address: the old handle has just gone, and the hub's
+        // thread may not have closed its listener yet. Once the commands
+        // queued so far are applied, the port is free again if it was ours.
+        std::unique_lock<std::mutex> guard(core_->lock);
+        const std::uint64_t queued = core_->commandsQueued;
+        const bool waited = core_->applied.wait_for(guard, std::chrono::seconds(1), [&] {
+            return core_->commandsApplied >= queued || core_->stop.load(std::memory_order_acquire);
+        });
+        guard.unlock();
+        if (waited) listener = platform::TcpListener::open(core_->bindAddress, port, error);
+    }
     if (!listener) {
         core_->log("[WebSocket] cannot listen on " + core_->bindAddress + ":" +
                    std::to_string(port) + ", error " + std::to_string(error));
@@ -352,6 +378,7 @@ std::unique_ptr<WebSocketPort> WebSocketHub::openPort(int port) {
         std::lock_guard<std::mutex> guard(core_->lock);
         id = core_->nextPortId++;
         core_->commands.push_back(Command{id, std::move(listener)});
+        ++core_->commandsQueued;
     }
     core_->wake();
     core_->log("[WebSocket] listening on ws://" + core_->bindAddress + ":" +
@@ -366,6 +393,7 @@ WebSocketPort::~WebSocketPort() {
     try {
         std::lock_guard<std::mutex> guard(core_->lock);
         core_->commands.push_back(Command{id_, nullptr});
+        ++core_->commandsQueued;
     } catch (...) {
         // Out of memory: the listener stays until the hub ends.
     }
