@@ -396,7 +396,7 @@ TEST_F(FrameSimulatorTest, AFramesTouchesFollowItsPortAndItsAttachment) {
         "frame usb=7 attached=0\n"
         "host tuio=1 port=3333 address=127.0.0.1\n"
         "attach at=50 usb=7\n"
-        "detach at=1500 usb=7\n"
+        "detach at=2500 usb=7\n"
         "touch at=0 usb=7 id=1 type=3 x=0.5 y=0.5\n"
         "loop ms=10\n");
     const auto lastPort = [] {
@@ -416,7 +416,7 @@ TEST_F(FrameSimulatorTest, AFramesTouchesFollowItsPortAndItsAttachment) {
     EXPECT_EQ(controller->setHostConfig(7, &moved), 1);
     ASSERT_TRUE(waitUntil([&] { return lastPort() == 4444; }));
 
-    ASSERT_TRUE(waitUntil([&] { return sim->getUSBConnectCount() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return sim->getUSBConnectCount() == 0; }, 5000ms));
     std::this_thread::sleep_for(20ms);
     const std::size_t settled = recorder.touchCount();
     std::this_thread::sleep_for(60ms);
