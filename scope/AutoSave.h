@@ -110,7 +110,7 @@ std::string SaveDailyColumn(const std::string& path, const std::string& date,
 // text) in directory (empty: current directory), tracing "=>%s   size=%d\n".
 // When the file cannot be written, a message box says so and the file is
 // left as it was. Returns whether it was written. The caller then sets
-// m_FileSaveIndex = 0.
+// m_FileSaveIndex = 0, unless the box let timer 2 arm another device.
 bool WriteAutoSaveFile(const ScopeState& s, platform::DialogHost& host, int listId,
                        const LocalTime& now, const std::string& directory = "");
 

@@ -306,9 +306,12 @@ int CLumivaneDlg::OnReadDump(const std::uint8_t* dump, std::size_t size) {
         tracef("ReadDump %d => %d %d\n", m_FileSaveIndex, m_XCount, m_YCount);
         if (collectionsComplete(*this) && !m_bWritingAutoSave) {
             m_bWritingAutoSave = true;
+            const int written = m_FileSaveIndex;
             WriteAutoSaveFile(*this, host(), IDC_DEVICE_LIST, LocalTimeNow());
             m_bWritingAutoSave = false;
-            m_FileSaveIndex = 0;
+            // A failed write's message box lets timer 2 arm the next device;
+            // its collection is still to be written.
+            if (m_FileSaveIndex == written) m_FileSaveIndex = 0;
         }
     }
     return 0;

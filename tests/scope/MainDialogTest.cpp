@@ -364,6 +364,48 @@ TEST_F(ScopeTest, AutoFileSaveVisitsEveryDeviceInMaximalIrAndWritesItsDailyFile)
     std::filesystem::current_path(cwd);
 }
 
+// A failed write's message box stays open while timer 2 goes on and arms the
+// next device; that device's collection completes behind the box and must
+// still reach its file once the box is closed.
+TEST_F(ScopeTest, AFailedAutoSaveWriteCostsNoOtherDeviceItsColumn) {
+    scopetest::SteppingHost& h = useSteppingHost();
+    lib.addFrame(makePanel(7, "Alpha/1", 3, 2, 3, 2));
+    lib.addFrame(makePanel(8, "Beta/2", 3, 2, 3, 2));
+    lib.addFrame(makePanel(9, "Gamma/3", 3, 2, 3, 2));
+    start("LumivaneX");
+    connect();
+    select(0);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    // Gamma's file cannot be written: its temporary name is a directory.
+    std::filesystem::create_directories(dir / "Gamma_3.txt.new" / "taken");
+
+    const std::vector<std::uint8_t> dump = makeDump({10, 0, 20}, {1, 1});
+    click(IDC_AUTO_FILE_SAVE);
+    dlg.OnTimer(2);
+    dlg.OnTimer(2);
+    ASSERT_EQ(dlg.m_FileSaveIndex, 3);
+    h.duringNextBox = [&] {
+        dlg.OnTimer(2);  // Beta: maximal IR
+        dlg.OnTimer(2);  // Beta: armed
+        deliver(dump);   // Beta's collection completes while the box is open
+    };
+    deliver(dump);  // Gamma's write fails
+    ASSERT_EQ(host->messageTexts().size(), 1u);
+    EXPECT_NE(host->messageTexts()[0].find("Cannot write the file"), std::string::npos);
+    EXPECT_EQ(dlg.m_FileSaveIndex, 2);
+    deliver(dump);
+    EXPECT_NE(readAll(dir / "Beta_2.txt").find("X0\t400\r\n"), std::string::npos);
+    EXPECT_EQ(dlg.m_FileSaveIndex, 0);
+
+    dlg.OnTimer(2);
+    dlg.OnTimer(2);
+    deliver(dump);
+    EXPECT_NE(readAll(dir / "Alpha_1.txt").find("X0\t400\r\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Gamma_3.txt"));
+    std::filesystem::current_path(cwd);
+}
+
 // ---------------------------------------------------------------- shutdown
 
 TEST_F(ScopeTest, ShutdownStopsTheStreamAndReleasesTheLibraryOnlyWhenItStopped) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "scope/resource.h"
 #include "tests/support/FakeDialogHost.h"
 #include "tests/support/FakeFrameLibrary.h"
+#include "tests/support/RcTemplate.h"
 
 namespace scopetest {
 
@@ -47,6 +49,30 @@ inline std::vector<std::uint8_t> makeDump(const std::vector<std::uint8_t>& x,
     d.insert(d.end(), y.begin(), y.end());
     return d;
 }
+
+// A host whose next pause or message box runs a step first, as the real
+// window goes on handling messages sent from other threads (the library's
+// notices and dumps) and timers while it waits or a box is open.
+class SteppingHost : public testsupport::FakeDialogHost {
+public:
+    using FakeDialogHost::FakeDialogHost;
+    std::function<void()> duringNextPause;
+    std::function<void()> duringNextBox;
+    void pause(unsigned milliseconds) override {
+        FakeDialogHost::pause(milliseconds);
+        if (auto step = std::move(duringNextPause)) {
+            duringNextPause = nullptr;
+            step();
+        }
+    }
+    int messageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+        if (auto step = std::move(duringNextBox)) {
+            duringNextBox = nullptr;
+            step();
+        }
+        return FakeDialogHost::messageBox(text, caption, flags);
+    }
+};
 
 class ScopeTest : public ::testing::Test {
 protected:
@@ -87,6 +113,17 @@ protected:
         for (const auto& c : lib.callsOf("setDump"))
             out.emplace_back(static_cast<int>(c.args[0]), static_cast<int>(c.args[1]));
         return out;
+    }
+    // Replaces the host (before start) with one that can act inside pauses
+    // and message boxes.
+    SteppingHost& useSteppingHost() {
+        auto stepping = std::make_unique<SteppingHost>(
+            testsupport::RcFile::load(std::string(VEXITRA_SOURCE_DIR) + "/" + kRcPath),
+            IDD_LUMIVANE_DIALOG);
+        SteppingHost& h = *stepping;
+        h.setClientSize({950, 806});
+        host = std::move(stepping);
+        return h;
     }
     std::string iniPath() const { return (dir / "Lumivane.ini").string(); }
 
