@@ -168,6 +168,32 @@ TEST_F(ScopeTest, SelectingADeviceStopsItReadsItsLayoutAndStartsAmbientIr) {
     EXPECT_NE(ini.find("X_TILT1=3"), std::string::npos);
 }
 
+// The pauses of the selection let the library's notices in. A frame that
+// attaches then must not cost the selection its device: the list is
+// rebuilt once the selection has finished.
+class SelectionPauseTest : public ScopeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SelectionPauseTest, AFrameAttachingDuringASelectionPauseIsListedAfterIt) {
+    scopetest::SteppingHost& h = useSteppingHost();
+    lib.addFrame(makePanel(7, "Panel/Rev2", 150, 90));
+    start("LumivaneX");
+    connect();
+    auto attach = [&] {
+        lib.addFrame(makePanel(9, "Wall/Rev3", 40, 30));
+        connect();
+    };
+    if (GetParam() == 0) h.duringNextPause = attach;
+    else h.duringNextPause = [&] { h.duringNextPause = attach; };
+    lib.clearCalls();
+    select(0);
+    EXPECT_EQ(setDumps(), (std::vector<std::pair<int, int>>{{7, 0}, {7, scope::AmbientIr}}));
+    EXPECT_EQ(dlg.m_XCount, 150);
+    EXPECT_EQ(int{dlg.m_SysInfo.Y_CELL_SIZE}, 90);
+    EXPECT_EQ(host->list(IDC_DEVICE_LIST).rows.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstAndSecondPause, SelectionPauseTest, ::testing::Values(0, 1));
+
 TEST_F(ScopeTest, WhenGetSysInfoFailsTheListCountsAndTheSettingsFileGiveTheLayout) {
     testsupport::FakeFrame panel = makePanel(7, "Panel/Rev2", 150, 90);
     panel.sysInfoResult = 0;
