@@ -2,8 +2,9 @@
 // Puts a finished file in the place of another in one step, so that a reader
 // in any process opens either the old file or the new one, never a part.
 //
-// Windows: MoveFileEx with MOVEFILE_REPLACE_EXISTING, tried again for about a
-// second while another process has the target open. Elsewhere: rename(2).
+// Windows: MoveFileEx with MOVEFILE_REPLACE_EXISTING and write-through (the
+// move is on disk when the call returns), tried again for about a second
+// while another process has the target open. Elsewhere: rename(2).
 
 #include <string>
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/FileReplace.h"
 #include "scope/ScopeSettingsFile.h"
 
 namespace scope {
@@ -91,6 +92,14 @@ std::string joinLines(const std::vector<std::string>& lines) {
         out += "\r\n";
     }
     return out;
+}
+
+// False when the file cannot be opened (missing, among others).
+bool readWholeFile(const std::string& path, std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
 std::string joinPath(const std::string& directory, const std::string& fileName) {
@@ -256,19 +265,21 @@ std::string AutoSaveDate(const LocalTime& now) {
 
 std::string SaveDailyColumn(const std::string& path, const std::string& date,
                             const std::vector<int>& collectX, const std::vector<int>& collectY) {
+    // The new file is written beside the old one and then takes its place
+    // in one step, so neither a failed write (a full disk) nor a crash can
+    // cost the earlier days.
+    const std::string temporary = path + ".new";
     std::string oldContent;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in)
-            oldContent.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!readWholeFile(path, oldContent)) {
+        // No file but its successor: a save was cut short between writing
+        // the new file and putting it in place (as one by an earlier
+        // version could be), and that file holds the whole history.
+        readWholeFile(temporary, oldContent);
     }
     const std::string content = MergeAutoSave(oldContent, date, collectX, collectY);
 
-    // The new file is written beside the old one and then takes its place,
-    // so a failed write (a full disk) cannot cost the earlier days.
-    const std::string temporary = path + ".new";
-    auto fail = [&](int error, bool keepTemporary = false) {
-        std::string text = "Cannot write the file " + path + ":\n" + std::strerror(error);
+    auto fail = [&](const std::string& reason, bool keepTemporary = false) {
+        std::string text = "Cannot write the file " + path + ":\n" + reason;
         if (keepTemporary)
             text += "\nThe data of this save is in " + temporary + ".";
         else
@@ -277,16 +288,14 @@ std::string SaveDailyColumn(const std::string& path, const std::string& date,
     };
     errno = 0;
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return fail(errno ? errno : EACCES);
+    if (!file) return fail(std::strerror(errno ? errno : EACCES));
     const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
     const int writeError = errno;
-    if (std::fclose(file) != 0 || !written) return fail(writeError ? writeError : EIO);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        // Windows will not rename over an existing file.
-        std::remove(path.c_str());
-        if (std::rename(temporary.c_str(), path.c_str()) != 0)
-            return fail(errno ? errno : EACCES, true);
-    }
+    if (std::fclose(file) != 0 || !written) return fail(std::strerror(writeError ? writeError : EIO));
+    errno = 0;
+    if (!platform::replaceFile(temporary, path))
+        return fail(errno ? std::strerror(errno) : "the new file could not take the old one's place",
+                    true);
     return {};
 }
 

@@ -101,8 +101,10 @@ std::string AutoSaveDate(const LocalTime& now);
 
 // Adds one save to the daily file at path (created when missing): reads it,
 // merges (MergeAutoSave) and puts the result in place by way of
-// "<path>.new", so a failed write leaves the old file whole. Returns "" or
-// the message that says why the file could not be written.
+// "<path>.new", which replaces the file in one step, so a failed write or a
+// crash leaves the old file whole. A "<path>.new" without "<path>" is what
+// a save cut short left: it is taken as the file. Returns "" or the message
+// that says why the file could not be written.
 std::string SaveDailyColumn(const std::string& path, const std::string& date,
                             const std::vector<int>& collectX, const std::vector<int>& collectY);
 

@@ -117,6 +117,27 @@ TEST(AutoSaveFile, WritesTheFileOfTheRowAndReportsAFailure) {
     EXPECT_EQ(host.messages()[0].caption, "LumivaneX");
 }
 
+// A save cut short after writing "<file>.new" but before it took the
+// file's place leaves only the ".new": it holds the whole history, so the
+// next save goes on from it instead of starting the file afresh. With the
+// file there, a ".new" is the leftover of a failed write and is ignored.
+TEST(AutoSaveFile, ASaveCutShortLeavesItsHistoryForTheNext) {
+    TempDir temp;
+    const std::string path = temp.file("Panel_1.txt");
+    const std::string history = "Date\t2026:12:14\r\nX0\t400\r\nXAvr\t400\r\n";
+    std::ofstream(path + ".new", std::ios::binary) << history;
+    ASSERT_EQ(scope::SaveDailyColumn(path, "2026:12:15", {40}, {}), "");
+    EXPECT_EQ(scopefiles_test::readFile(path),
+              "Date\t2026:12:14\t2026:12:15\r\nX0\t400\t40\r\nXAvr\t400\t40\r\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+
+    std::ofstream(path + ".new", std::ios::binary) << "Date\tjunk\r\n";
+    ASSERT_EQ(scope::SaveDailyColumn(path, "2026:12:16", {5}, {}), "");
+    EXPECT_EQ(scopefiles_test::readFile(path),
+              "Date\t2026:12:14\t2026:12:15\t2026:12:16\r\nX0\t400\t40\t5\r\n"
+              "XAvr\t400\t40\t5\r\n");
+}
+
 TEST(AutoSaveTimers, DailyTriggerFiresOnceInTheMinuteOfElevenPm) {
     scope::DailySaveTrigger trigger;
     EXPECT_FALSE(trigger.Due({2026, 12, 15, 22, 59, 59}));
