@@ -78,6 +78,13 @@ for tool in native wine; do
     expect_eq 1 $? "$tool: exit code for an unwritable output" || bad "$tool unwritable output"
 done
 
+# A FIFO is refused at once with the message of an unreadable file, never
+# waited on for a writer.
+mkfifo "$W/pipe.enc"
+timeout 10 "$NATIVE_BIN/fwpack" encrypt "$W/pipe.enc" "$W/x.enc" > "$W/err.txt" 2>&1
+expect_eq 1 $? "native: exit code for a FIFO" || bad "native FIFO"
+grep -q "missing, not a file, or not readable" "$W/err.txt" || bad "native FIFO: $(cat "$W/err.txt")"
+
 if "$WINE" reg query 'HKCU\Software\Wine\Crypto\RSA\NvXasVplulxout' > /dev/null 2>&1; then
     echo "the key container NvXasVplulxout exists after the first run"
 else

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -182,6 +189,54 @@ TEST(ImageFile, MissingFilesAndDirectoriesDoNotOpen) {
         EXPECT_EQ(r.status, firmware::ReadStatus::OpenFailed) << path;
         EXPECT_EQ(firmware::readFailureMessage(r, path), "File Open Error!");
     }
+}
+
+// Opening a FIFO for reading waits for a writer; the reader must refuse it
+// at once, as it refuses anything that is not a regular file.
+TEST(ImageFile, AFifoIsRefusedWithoutWaitingForAWriter) {
+    const std::string path = tempPath("pipe.enc");
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&] {
+        std::vector<std::uint8_t> buffer(16);
+        return firmware::readImageFile(path, buffer.data(), buffer.size());
+    });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the stuck reader go: a writer opening the FIFO releases it.
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        ADD_FAILURE() << "the reader waits on a FIFO";
+    }
+    const firmware::ReadResult r = reading.get();
+    EXPECT_EQ(r.status, firmware::ReadStatus::OpenFailed);
+    EXPECT_EQ(firmware::readFailureMessage(r, path), "File Open Error!");
+    std::remove(path.c_str());
+}
+
+// A file that holds more than its size said when it was opened (it grew
+// while being read; /proc files report 0 and then give their text): what
+// fits is read whole, what overflows the buffer is refused, and nothing is
+// written past it.
+TEST(ImageFile, AFileGrowingPastItsReportedSizeIsReadWholeOrRefused) {
+    const std::string path = "/proc/self/cmdline";
+    std::ifstream in(path, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(content.size(), 4u);
+
+    std::vector<std::uint8_t> buffer(4096 + 64, 0xEE);
+    const auto whole = firmware::readImageFile(path, buffer.data(), 4096);
+    EXPECT_EQ(whole.fileSize, 0);
+    EXPECT_EQ(whole.status, firmware::ReadStatus::Ok);
+    EXPECT_EQ(whole.size, content.size());
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(content.size())), content);
+
+    const std::size_t small = content.size() - 2;
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    const auto over = firmware::readImageFile(path, buffer.data(), small);
+    EXPECT_EQ(over.status, firmware::ReadStatus::TooLarge);
+    for (std::size_t i = small; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], 0xEE) << "written past the buffer at " << i;
+    EXPECT_NE(firmware::readFailureMessage(over, path).find("too large"), std::string::npos);
 }
 
 TEST(ImageFile, FileNameIsTheLastPathPart) {
