@@ -64,6 +64,13 @@ int CFlashwellDlg::selectedUsbIndex() const {
     return static_cast<int>(host().listRowData(IDC_DEVICE_LIST, selectedRow()));
 }
 
+bool CFlashwellDlg::isListed(int usbindexNo) const {
+    const int rows = host().listRowCount(IDC_DEVICE_LIST);
+    for (int row = 0; row < rows; ++row)
+        if (host().listRowData(IDC_DEVICE_LIST, row) == usbindexNo) return true;
+    return false;
+}
+
 bool CFlashwellDlg::refuseSeveralFrames(const char* text) {
     if (m_bExpertMode || host().listRowCount(IDC_DEVICE_LIST) <= 1) return false;
     showMessage(text);
@@ -93,6 +100,10 @@ bool CFlashwellDlg::OnInitDialog() {
         }
         trace(">>>>>Load Dll success\n");
     }
+    if (firmware::passPhraseFromSetting())
+        AppendLog(std::string("-> The firmware pass phrase comes from the setting ") +
+                      firmware::kPassPhraseVariable + ".",
+                  kBlack);
     LockControls();
     return true;
 }
@@ -167,8 +178,10 @@ int CFlashwellDlg::OnUsbConnect(std::uintptr_t count) {
         // was open has listed the newer count, which this one must not undo.
         if (change != m_nDeviceChanges) return 0;
     }
-    // The count is a small number in the low bits of the message parameter.
-    const int frames = static_cast<int>(static_cast<std::uint32_t>(count));
+    // The count is a small number in the low bits of the message parameter;
+    // anything beyond what a bus can hold is not a count to list.
+    int frames = static_cast<int>(static_cast<std::uint32_t>(count));
+    if (frames > kMaxListedFrames) frames = kMaxListedFrames;
     traceInt(">>>>>>>> connect = %d\n", frames);
     RefreshDeviceList(frames);
     return 0;
@@ -246,8 +259,15 @@ void CFlashwellDlg::OnEnterUpgradeMode() {
     // The frame chosen now, whatever the list holds once the box is closed.
     const int usbindexNo = selectedUsbIndex();
     LockControls();
+    const unsigned change = m_nDeviceChanges;
     if (!m_bExpertMode)
         showMessage("Wait until 'Vexitra Touch Bootloader UTB' device appears (approx 15sec)");
+    // The frame may have left while the box was open: no device change
+    // would then come to end the wait, and the dialog would stay busy.
+    if (change != m_nDeviceChanges && !isListed(usbindexNo)) {
+        AppendLog("The device is no longer connected: Firmware Upgrade mode was not entered.", kRed);
+        return;
+    }
     m_bBusy = true;
     traceInt("usbindexno = %d", usbindexNo);
     m_Library->setBootMode(usbindexNo);

@@ -42,6 +42,10 @@ public:
     // under Wine), so lines gather in between; the log still gets every line.
     static constexpr unsigned kViewIntervalMs = 100;
     static constexpr int kViewTimer = 1;
+    // Device counts above this are taken as this: a USB bus holds at most
+    // 127 devices, and a larger count (a library fault) would keep the
+    // window's thread enumerating for ever.
+    static constexpr int kMaxListedFrames = 127;
 
     CFlashwellDlg();
     ~CFlashwellDlg() override;
@@ -99,6 +103,7 @@ private:
     void showMessage(const std::string& text);
     int selectedRow() const;
     int selectedUsbIndex() const;
+    bool isListed(int usbindexNo) const;  // a row holds this frame
     // Not in expert mode with more than one row listed: the box, and true.
     bool refuseSeveralFrames(const char* text);
 

@@ -27,9 +27,13 @@ std::string defaultPassPhrase() {
     return phrase;
 }
 
-std::string firmwarePassPhrase() {
+bool passPhraseFromSetting() {
     const char* value = std::getenv(kPassPhraseVariable);
-    if (value != nullptr && *value != '\0') return value;
+    return value != nullptr && *value != '\0';
+}
+
+std::string firmwarePassPhrase() {
+    if (passPhraseFromSetting()) return std::getenv(kPassPhraseVariable);
     return defaultPassPhrase();
 }
 

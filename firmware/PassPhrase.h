@@ -16,6 +16,10 @@ constexpr const char* kPassPhraseVariable = "VEXITRA_FW_PASSPHRASE";
 // The phrase in force: the variable's bytes exactly as set, or the default.
 std::string firmwarePassPhrase();
 
+// Whether the phrase in force comes from the variable rather than the
+// default (an operator must be able to tell why files do not decrypt).
+bool passPhraseFromSetting();
+
 // The built-in default alone, assembled at run time.
 std::string defaultPassPhrase();
 

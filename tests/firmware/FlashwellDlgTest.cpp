@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -118,6 +119,45 @@ TEST_F(FlashwellTest, DeviceChangeTracesTheFrames) {
               ">>>>>>>>>>Name=Boot/UTB  Ver=3.7  devicetype=2, usbindexNo=7 VID=1FF7  PID=AB1 \n");
     EXPECT_EQ(lib.callsOf("getDeviceinfo2").size(), 1u);
     EXPECT_EQ(lib.callsOf("getDeviceinfo2")[0].args[0], 0);
+}
+
+// A count from a faulty library must not keep the window enumerating.
+TEST_F(FlashwellTest, AnAbsurdDeviceCountIsClampedToWhatABusHolds) {
+    lib.addFrame(makeFrame(7, 0));
+    start("FlashwellX");
+    dlg.OnLibraryMessage(0x503, 100000);
+    EXPECT_EQ(lib.callsOf("getDeviceinfo2").size(),
+              static_cast<std::size_t>(CFlashwellDlg::kMaxListedFrames));
+    EXPECT_EQ(host->list(IDC_DEVICE_LIST).rows.size(),
+              static_cast<std::size_t>(CFlashwellDlg::kMaxListedFrames));
+    EXPECT_EQ(host->list(IDC_DEVICE_LIST).rows[0].data, 7);
+    EXPECT_FALSE(dlg.m_bBusy);
+}
+
+// An operator who sees files fail to decrypt can tell the phrase is not the
+// program's own; the phrase itself never reaches the log.
+TEST_F(FlashwellTest, APassPhraseFromTheSettingIsNamedInTheLog) {
+    const char* const phrase = "{00000000-1111-2222-3333-444444444444}";
+    const char* const saved = std::getenv(firmware::kPassPhraseVariable);
+    const std::string savedValue = saved ? saved : "";
+    for (const char* value : {static_cast<const char*>(nullptr), "", phrase}) {
+        if (value) setenv(firmware::kPassPhraseVariable, value, 1);
+        else unsetenv(firmware::kPassPhraseVariable);
+        auto h = testsupport::FakeDialogHost::fromTemplate(kRcPath, IDD_FLASHWELL_DIALOG);
+        CFlashwellDlg d;
+        d.setLibraryLoader([this] { return lib.makeLibrary(); });
+        h->init(d);
+        const std::string text = h->control(IDC_LOG)->richText;
+        if (value && *value) {
+            EXPECT_EQ(text, "-> The firmware pass phrase comes from the setting "
+                            "VEXITRA_FW_PASSPHRASE.\r\n");
+        } else {
+            EXPECT_EQ(text, "") << (value ? "empty" : "unset");
+        }
+        EXPECT_EQ(text.find("1111-2222"), std::string::npos);
+    }
+    if (saved) setenv(firmware::kPassPhraseVariable, savedValue.c_str(), 1);
+    else unsetenv(firmware::kPassPhraseVariable);
 }
 
 // ---------------------------------------------------------------- row click
@@ -274,9 +314,15 @@ TEST_F(FlashwellTest, HundredByteImageGoesOutIn32ByteStepsOnePerAcknowledgement)
     EXPECT_EQ(lib.rawData(), plain);
     EXPECT_FALSE(dlg.m_bCompleted);
 
+    // Whatever the buttons show by now, the completion decides: the plain
+    // program leaves Upgrade and Enter Firmware Upgrade mode disabled.
+    host->enable(IDC_UPGRADE, true);
+    host->enable(IDC_ENTER_UPGRADE, true);
     ack();  // the fifth completes
     EXPECT_EQ(lib.callsOf("writeRawData").size(), 4u);
     EXPECT_TRUE(dlg.m_bCompleted);
+    EXPECT_FALSE(enabled(IDC_UPGRADE));
+    EXPECT_FALSE(enabled(IDC_ENTER_UPGRADE));
     EXPECT_EQ(log(),
               "-> Select firmware file =fw100.enc\r\n"
               " --Written byte = 32-- \r\n --Written byte = 64-- \r\n"
@@ -318,7 +364,7 @@ TEST_F(FlashwellTest, FullSizeImageFillsTheWholeProgressRange) {
     EXPECT_EQ(host->control(IDC_PROGRESS)->rangeMin, 0);
     EXPECT_EQ(host->control(IDC_PROGRESS)->rangeMax, 262143);
     EXPECT_EQ(ackUntilComplete(), 8193);
-    EXPECT_EQ(lib.callsOf("writeRawData").size(), 8192u);
+    ASSERT_EQ(lib.callsOf("writeRawData").size(), 8192u);
     EXPECT_EQ(lib.callsOf("writeRawData").back().args[2], 31);
     EXPECT_EQ(host->pos(IDC_PROGRESS), 262143);
     EXPECT_EQ(lib.rawData(), plain);
@@ -429,6 +475,7 @@ TEST_F(FlashwellTest, UpgradeRefusalsInTheirOrder) {
     connect();
     clickRow(0);
     click(IDC_UPGRADE);
+    ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages().back(), "No file selected.");
     // File chosen, but the row deselected: a red log line, no box.
     host->queueFileDialogAnswer(writeEncrypted("fw.enc", sampleImage(10)));
@@ -438,6 +485,7 @@ TEST_F(FlashwellTest, UpgradeRefusalsInTheirOrder) {
     click(IDC_UPGRADE);
     EXPECT_EQ(messages().size(), boxes);
     EXPECT_NE(log().find("The device is not selected.!\r\n"), std::string::npos);
+    ASSERT_FALSE(host->control(IDC_LOG)->richColors.empty());
     EXPECT_EQ(host->control(IDC_LOG)->richColors.back(), platform::rgb(255, 0, 0));
     EXPECT_TRUE(lib.callsOf("firmWareUpdate").empty());
 }
@@ -453,6 +501,7 @@ TEST_F(FlashwellTest, DirectUpgradeModelIsStillNotABootLoader) {
     host->queueFileDialogAnswer(writeEncrypted("fw.enc", sampleImage(10)));
     click(IDC_SELECT_FILE);
     click(IDC_UPGRADE);
+    ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages().back(), "Not the boot loader.");
     EXPECT_TRUE(lib.callsOf("firmWareUpdate").empty());
 }
@@ -502,6 +551,29 @@ TEST_F(FlashwellTest, DeviceChangeDuringATransferStopsIt) {
     EXPECT_EQ(lib.callsOf("writeRawData").size(), 2u);
     EXPECT_FALSE(dlg.m_bCompleted);
     for (int id : kButtons) EXPECT_FALSE(enabled(id)) << id;
+}
+
+// After an interrupted transfer the counters still point into the old
+// image; the next upgrade, with a new file, must send that file alone.
+TEST_F(FlashwellTest, ANewFileAfterAnInterruptedTransferSendsNothingOfTheOld) {
+    const auto first = sampleImage(200);
+    std::vector<std::uint8_t> second(70);
+    for (std::size_t i = 0; i < second.size(); ++i) second[i] = static_cast<std::uint8_t>(0xC0 + i);
+    bootLoaderWithFile(writeEncrypted("old.enc", first));
+    click(IDC_UPGRADE);
+    ack();
+    ack();
+    connect();  // the frame went away and came back: the transfer stops
+    clickRow(0);
+    host->queueFileDialogAnswer(writeEncrypted("new.enc", second));
+    click(IDC_SELECT_FILE);
+    lib.clearCalls();
+    click(IDC_UPGRADE);
+    ASSERT_EQ(lib.callsOf("firmWareUpdate").size(), 1u);
+    EXPECT_EQ(lib.callsOf("firmWareUpdate")[0].args, (std::vector<std::intptr_t>{5, 70}));
+    EXPECT_EQ(ackUntilComplete(), 4);
+    EXPECT_EQ(lib.rawData(), second);
+    EXPECT_EQ(host->pos(IDC_PROGRESS), 70);
 }
 
 TEST_F(FlashwellTest, SecondUpgradeStartsItsProgressFromZero) {
@@ -650,6 +722,34 @@ TEST_F(FlashwellReentryTest, ChangeDuringTheWarningsSendsNoImage) {
     host.click(dlg, IDC_UPGRADE);
     EXPECT_TRUE(lib.callsOf("firmWareUpdate").empty());
     EXPECT_NE(host.control(IDC_LOG)->richText.find("The device is not selected.!"), std::string::npos);
+}
+
+// The frame leaves while the wait box is open: no device change will come
+// to end the wait, so the dialog must not wait at all, and says why.
+TEST_F(FlashwellReentryTest, AFrameLeavingDuringTheWaitBoxLeavesTheDialogUsable) {
+    lib.addFrame(makeFrame(9, 0));
+    host.setApplicationName("Flashwell");
+    host.init(dlg);
+    connect(1);
+    host.clickRow(dlg, IDC_DEVICE_LIST, 0);
+    host.duringNextBox = [this] {
+        lib.frames().clear();
+        connect(0);
+    };
+    host.click(dlg, IDC_ENTER_UPGRADE);
+    EXPECT_FALSE(dlg.m_bBusy);
+    EXPECT_TRUE(lib.callsOf("setBootMode").empty());
+    EXPECT_NE(host.control(IDC_LOG)->richText.find(
+                  "The device is no longer connected: Firmware Upgrade mode was not entered.\r\n"),
+              std::string::npos);
+    // Another frame arrives; a click on it works at once.
+    lib.addFrame(makeFrame(11, 0));
+    connect(1);
+    host.clickRow(dlg, IDC_DEVICE_LIST, 0);
+    EXPECT_TRUE(host.isEnabled(IDC_ENTER_UPGRADE));
+    host.click(dlg, IDC_ENTER_UPGRADE);
+    ASSERT_EQ(lib.callsOf("setBootMode").size(), 1u);
+    EXPECT_EQ(lib.callsOf("setBootMode")[0].args, std::vector<std::intptr_t>{11});
 }
 
 TEST_F(FlashwellReentryTest, BootModeGoesToTheFrameChosenBeforeTheWaitBox) {
