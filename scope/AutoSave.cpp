@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "platform/FileReplace.h"
 #include "scope/ScopeSettingsFile.h"
@@ -94,11 +93,18 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-// False when the file cannot be opened (missing, among others).
+// False when the file cannot be opened or read (missing, a directory).
 bool readWholeFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::string bytes;
+    char chunk[8192];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return false;
+    content = std::move(bytes);
     return true;
 }
 

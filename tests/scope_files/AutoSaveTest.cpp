@@ -136,6 +136,13 @@ TEST(AutoSaveFile, ASaveCutShortLeavesItsHistoryForTheNext) {
     EXPECT_EQ(scopefiles_test::readFile(path),
               "Date\t2026:12:14\t2026:12:15\t2026:12:16\r\nX0\t400\t40\t5\r\n"
               "XAvr\t400\t40\t5\r\n");
+
+    // A directory in the file's place is reported, not read.
+    const std::string taken = temp.file("Taken_1.txt");
+    std::filesystem::create_directories(taken + "/inside");
+    EXPECT_NE(scope::SaveDailyColumn(taken, "2026:12:15", {40}, {}).find("Cannot write the file"),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(taken + "/inside"));
 }
 
 TEST(AutoSaveTimers, DailyTriggerFiresOnceInTheMinuteOfElevenPm) {
