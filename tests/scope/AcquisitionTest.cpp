@@ -138,6 +138,35 @@ TEST_F(ScopeTest, ModuleTablesSplitTheCellsAndTheTenthModuleIsTheRest) {
     EXPECT_EQ(background->texts(), (std::vector<std::string>{"145", "150"}));
 }
 
+// The Y buttons count Y modules: a frame whose X and Y modules differ in
+// size shows which size each axis takes.
+TEST_F(ScopeTest, YModuleButtonsTakeTheYModuleSize) {
+    lib.addFrame(makePanel(7, "Panel/Rev2", 150, 90, 16, 20));
+    start();
+    connect();
+    select(0);
+    EXPECT_EQ(dlg.m_YModuleSizes, (std::vector<unsigned>{20, 20, 20, 20, 10}));
+    click(IDC_Y_MODULE2);
+    EXPECT_EQ(dlg.m_StartY, 20);
+    EXPECT_EQ(dlg.m_YCount, 20);
+    EXPECT_EQ(dlg.m_EndY, 40);
+    click(IDC_Y_MODULE5);
+    EXPECT_EQ(dlg.m_StartY, 80);
+    EXPECT_EQ(dlg.m_YCount, 10);
+    EXPECT_EQ(dlg.m_EndY, 90);
+    // The X window is left as it was.
+    EXPECT_EQ(dlg.m_StartX, 0);
+    EXPECT_EQ(dlg.m_XCount, 150);
+
+    std::vector<std::uint8_t> y(90, 0);
+    for (int c = 80; c < 90; ++c) y[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
+    deliver(makeDump(filled(150, 5), y));
+    EXPECT_EQ(dlg.m_ChartY.GetPointCount(), 10);
+    EXPECT_EQ(dlg.m_ChartY.m_nLabelOffset, 80);
+    EXPECT_DOUBLE_EQ(dlg.m_ChartY.Serie(0).pY[0], 80.0);  // cell 80
+    EXPECT_DOUBLE_EQ(dlg.m_ChartY.Serie(0).pY[9], 89.0);  // cell 89
+}
+
 TEST_F(ScopeTest, ModuleButtonsBeyondTheModuleCountDoNothing) {
     lib.addFrame(makePanel(7, "Panel/Rev2", 40, 20));
     start();

@@ -370,6 +370,7 @@ TEST_F(ChartTest, UpdateLayoutTakesTheNewSizeAndRemakesTheBackground) {
     EXPECT_EQ(chart.PlotRect(), (Rect{20, 27, 420, 127}));
     EXPECT_EQ(site().erasingInvalidations, 1);
     EXPECT_EQ(chart.MapPoint(0, 100), (platform::Point{20, 27}));
+    EXPECT_EQ(chart.MapPoint(10, 0), (platform::Point{420, 127}));  // the far end: right edge
 
     chart.paint(screen);
     ASSERT_EQ(screen.bufferCount(), 4);

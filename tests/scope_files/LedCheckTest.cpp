@@ -48,6 +48,34 @@ TEST(LedCheck, AverageLeavesZerosOutAndComparesThemAtBothThresholds) {
               }));
 }
 
+// The average is an integer division, and a level exactly on the cut line
+// is not weak. Averages with a remainder tell the integer division from a
+// float one (which would print 402 and, at 100 %, cut at 401.5).
+TEST(LedCheck, TheAverageIsAnIntegerDivisionAndTheCutLineItselfPasses) {
+    struct Case {
+        const char* what;
+        std::vector<int> x;
+        int percent;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"803 / 2 = 401 (not 401.5)", {400, 403}, 100,
+         {"(cutline:401) aver:401 => X index(S:1 R:1)  S(1)(1) / R(1)(1) -> 400"}},
+        {"a level on the cut line is not listed", {401, 403, 399}, 100,
+         {"(cutline:401) aver:401 => X index(S:3 R:3)  S(1)(3) / R(1)(3) -> 399"}},
+        {"just below it is", {400, 402, 401}, 100,
+         {"(cutline:401) aver:401 => X index(S:1 R:1)  S(1)(1) / R(1)(1) -> 400"}},
+    };
+    for (const Case& c : cases) {
+        ScopeState s = maximalState(c.x);
+        s.m_SysInfo.X_MODULE_CELL = 0;
+        s.m_MinAdcOPer = c.percent;
+        std::vector<std::string> want{"----------- LED Check ------------"};
+        want.insert(want.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(texts(LedCheckLines(s)), want) << c.what;
+    }
+}
+
 TEST(LedCheck, TiltModesUseTheirOwnThreshold) {
     ScopeState s = maximalState({400, 0, 400, 100});
     s.m_ScopeMode = scope::LeftTiltMaximal;

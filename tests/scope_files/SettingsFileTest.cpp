@@ -79,8 +79,13 @@ TEST(SettingsFile, WritesTheTwelveKeysInOrderAndReadsTheLayoutBack) {
     EXPECT_EQ(+read.m_SysInfo.Y_CELL_SIZE, 0);
     EXPECT_EQ(+read.m_SysInfo.X_MODULE_CELL, +want.m_SysInfo.X_MODULE_CELL);
     EXPECT_EQ(+read.m_SysInfo.Y_MODULE_CELL, +want.m_SysInfo.Y_MODULE_CELL);
+    // Every tilt key into its own field (each written with its own value).
     EXPECT_EQ(+read.m_SysInfo.X_TILT1, 1);
+    EXPECT_EQ(+read.m_SysInfo.Y_TILT1, 2);
+    EXPECT_EQ(+read.m_SysInfo.X_TILT2, 3);
     EXPECT_EQ(+read.m_SysInfo.Y_TILT2, 4);
+    EXPECT_EQ(+read.m_SysInfo.X_TILT3, 5);
+    EXPECT_EQ(+read.m_SysInfo.Y_TILT3, 6);
     EXPECT_EQ(+read.m_SysInfo.X_TILT4, 7);
     EXPECT_EQ(+read.m_SysInfo.Y_TILT4, 255);
     // No SETTING section: the thresholds' defaults.
