@@ -72,7 +72,10 @@ for name in "${names[@]}"; do
         extra+=("${opts[@]}")
     fi
     read -r -a user_args <<< "${VEXITRA_FUZZ_ARGS:-}"
-    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+    # A small quarantine: freed memory is reused sooner, so the allocation-
+    # heavy targets do not touch fresh pages on every run (a use after free
+    # within a run is still caught).
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     "$bin" -max_total_time="$run_seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$work/" \

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +34,7 @@ const int kButtons[] = {
     IDC_AXIS_OT, IDC_AXIS_TL1, IDC_AXIS_TR1, IDC_AXIS_TL2, IDC_AXIS_TR2};
 
 constexpr int kMaxActions = 32;
+constexpr long long kPointBudget = 8000;
 
 bool isNumber(const std::string& text) {
     return text.find("nan") == std::string::npos && text.find("inf") == std::string::npos;
@@ -58,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     static const std::shared_ptr<const testsupport::RcFile> rc =
         testsupport::RcFile::load(std::string(VEXITRA_SOURCE_DIR) + "/scope/Lumivane.rc");
-    static const std::string directory = [] {
-        const auto dir = std::filesystem::temp_directory_path() / "scope_dump_fuzz";
-        std::filesystem::create_directories(dir);
-        return dir.string() + "/";
-    }();
+    // The settings file is the scope_settings target's to fuzz; here it
+    // would cost each selection twelve rewrites of a file. In a directory
+    // that does not exist every profile call fails at once, and the layout
+    // comes from the frame alone.
+    static const std::string directory = fuzzcheck::scratchDirectory() + "absent/";
 
     FuzzedDataProvider in(data, size);
     testsupport::FakeFrameLibrary lib;
@@ -75,13 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frame.yCells = in.ConsumeIntegral<std::int16_t>();
     const std::string sysInfo = in.ConsumeBytesAsString(sizeof(vexitra::SysInfo));
     std::memcpy(&frame.sysInfo, sysInfo.data(), sysInfo.size());
-    // Mostly layouts of up to a few thousand cells (past the 1024 the
-    // captures hold, and quick to chart); now and then any 16-bit count.
-    if (in.ConsumeIntegralInRange(0, 7) != 0) {
-        frame.sysInfo.X_CELL_SIZE = static_cast<std::uint16_t>(frame.sysInfo.X_CELL_SIZE % 2100);
-        frame.sysInfo.Y_CELL_SIZE = static_cast<std::uint16_t>(frame.sysInfo.Y_CELL_SIZE % 2100);
-        frame.xCells %= 2100;
-        frame.yCells %= 2100;
+    // Mostly layouts of up to 255 cells an axis (ten modules of 16 and
+    // more, quick to chart), sometimes up to a few thousand (past the 1024
+    // the captures hold), now and then any 16-bit count.
+    const int spread = in.ConsumeIntegralInRange(0, 15);
+    if (spread != 0) {
+        const int limit = spread <= 3 ? 2100 : 256;
+        frame.sysInfo.X_CELL_SIZE = static_cast<std::uint16_t>(frame.sysInfo.X_CELL_SIZE % limit);
+        frame.sysInfo.Y_CELL_SIZE = static_cast<std::uint16_t>(frame.sysInfo.Y_CELL_SIZE % limit);
+        frame.xCells %= limit;
+        frame.yCells %= limit;
     }
     lib.addFrame(frame);
 
@@ -96,12 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dlg.OnLibraryMessage(vexitra::kMsgUsbConnect, 1);
     host.clickRow(dlg, IDC_DEVICE_LIST, 0);
 
+    // Charting a dump costs a point per cell of both windows; past this many
+    // points a run takes no more dumps, so that frames of many thousand
+    // cells still run quickly.
+    long long pointBudget = kPointBudget;
+    auto affordable = [&] {
+        pointBudget -= std::max(dlg.m_XCount, 0) + std::max(dlg.m_YCount, 0);
+        return pointBudget >= 0;
+    };
     for (int action = 0; action < kMaxActions && in.remaining_bytes() > 0; ++action) {
         switch (in.ConsumeIntegralInRange(0, 4)) {
         case 0:
             host.click(dlg, in.PickValueInArray(kButtons));
             break;
         case 1: {
+            if (!affordable()) break;
             // As the library hands it over: as long as the layout says.
             std::vector<std::uint8_t> dump(dlg.DumpSize());
             const std::string levels = in.ConsumeBytesAsString(dump.size());
@@ -110,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 2: {
+            if (!affordable()) break;
             // Any length, shorter or longer than the layout.
             const std::vector<std::uint8_t> dump =
                 in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 4096));

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "fuzz/support/FuzzCheck.h"
 #include "platform/ProfileFile.h"
@@ -17,7 +16,7 @@ using fuzzcheck::require;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = (fuzzcheck::silenceStdout(), true);
     (void)quiet;
-    static const std::string path = "/tmp/scope_settings_fuzz_" + std::to_string(::getpid()) + ".ini";
+    static const std::string path = fuzzcheck::scratchDirectory() + "Lumivane.ini";
 
     // The device name runs to the first NUL (at most 40 bytes); the file is the rest.
     std::size_t nameLength = 0;
@@ -35,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& section : platform::profileSectionNames(path))
         require(!section.empty(), "listed section names are never empty");
 
+    // (A device's read takes the SETTING section's thresholds too.)
     scope::ScopeState read;
     ini.ReadDeviceIni(name, read);
-    ini.ReadDeviceIni("SETTING", read);
 
     scope::ScopeState written;
     written.m_SysInfo.X_MODULE_CELL = 16;

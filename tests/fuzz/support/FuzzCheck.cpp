@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -24,6 +25,33 @@ void silenceStdout() {
         dup2(null, STDOUT_FILENO);
         close(null);
     }
+    // The programs flush every trace line; even into /dev/null each flush
+    // is a system call, which would cost more than the rest of a run. A
+    // stream that drops its bytes takes the place of stdout.
+    cookie_io_functions_t discard{};
+    discard.write = [](void*, const char*, std::size_t size) -> ssize_t {
+        return static_cast<ssize_t>(size);
+    };
+    if (std::FILE* sink = fopencookie(nullptr, "w", discard)) stdout = sink;
+}
+
+const std::string& scratchDirectory() {
+    // Never destroyed: the clean-up at exit still needs it.
+    static const std::string* const directory = [] {
+        std::error_code ignored;
+        std::filesystem::path base = "/dev/shm";
+        if (!std::filesystem::is_directory(base, ignored))
+            base = std::filesystem::temp_directory_path();
+        const std::filesystem::path dir = base / ("vexitra_fuzz_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir, ignored);
+        return new std::string(dir.string() + "/");
+    }();
+    static const bool cleaned = (std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(*directory, ignored);
+    }), true);
+    (void)cleaned;
+    return *directory;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace fuzzcheck {
 
@@ -24,6 +25,11 @@ void silenceStdout();
 // with "fseq", and carry only "alive", "set" and "fseq" commands with
 // arguments of the right types. Fails the run otherwise.
 void requireTuioDatagram(const char* data, std::size_t size);
+
+// A directory of this process's own for the files a target writes on every
+// run, in memory (/dev/shm) where the machine has it: a run then costs no
+// disk. Made on first use; ends in '/'.
+const std::string& scratchDirectory();
 
 // Any float bit pattern, NaN and infinities included.
 inline float floatFromBits(std::uint32_t bits) {
