@@ -7,7 +7,8 @@
 # full, the log ends with the completion line and "Upgrade Complete!" comes
 # with the frame's return. Then the expert name: a boot loader that stops
 # acknowledging part way (the transfer stands still mid-way), and "Default
-# Device Setting". Screenshots mid-transfer and at the end.
+# Device Setting". A frame that leaves while the wait box is open leaves the
+# dialog usable. Screenshots mid-transfer and at the end.
 
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
@@ -166,6 +167,30 @@ ui msgbox 500 > /dev/null 2>&1 && bad "a box after Upgrade during the transfer"
 
 ui close "$MAIN" || bad "close expert"
 wait_program_exit "$PID" 15 || bad "FlashwellX did not end"
+
+# The frame leaves while the boot-mode wait box is open: no device change
+# will come to end a wait, so the dialog does not wait, sends no boot mode
+# and says why.
+cat > "$TEST_TMP/leave.sim" << 'SIM'
+frame name="Panel/Rev2" ver=2.10 type=0 usb=7 vid=0x1FF7 pid=0x0013
+detach at=15000 usb=7
+SIM
+: > "$VEXITRA_SIM_LOG"
+VEXITRA_SIM="$TEST_TMP/leave.sim" WIN_BIN="$APP" start_program Flashwell.exe
+PID=$PROGRAM_PID
+ui wait "$MAIN" 30000 > /dev/null || bad "the dialog never appeared (leaving frame)"
+until_ok 100 rows_are $'Panel/Rev2\t2.10' || bad "leaving frame: list [$(rows)]"
+ui clickrow "$MAIN" 1001 0 > /dev/null || bad "clickrow (leaving frame)"
+until_ok 50 buttons_are 1100 || bad "buttons for the leaving frame: $(buttons)"
+ui click "$MAIN" 1003 || bad "click Enter Firmware Upgrade mode (leaving frame)"
+ui msgbox 10000 > /dev/null || bad "no wait box (leaving frame)"
+until_ok 300 rows_are "" || bad "the frame never left while the box was open: [$(rows)]"
+ui answer OK 10000 || bad "answer the wait box (leaving frame)"
+log_has_gone() { [[ "$(ui text "$MAIN" 1000)" == *"The device is no longer connected"* ]]; }
+until_ok 50 log_has_gone || bad "no log line for the frame that left: [$(ui text "$MAIN" 1000)]"
+grep -q '^setBootMode' "$VEXITRA_SIM_LOG" && bad "boot mode sent to a frame that left"
+ui close "$MAIN" || bad "close (leaving frame)"
+wait_program_exit "$PID" 15 || bad "Flashwell did not end (leaving frame)"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "firmware upgrade end to end: ok"
