@@ -1,0 +1,21 @@
+#include "platform/TouchInjector.h"
+
+namespace platform {
+
+namespace {
+
+// The native service injects mouse input through XTest; X has no injected
+// touch contacts that applications read the way Windows applications read
+// theirs, so touch injection is a Windows capability only.
+class NoTouchInjector final : public TouchInjector {
+public:
+    bool initialize(std::uint32_t) override { return false; }
+    bool inject(const TouchContact*, std::size_t) override { return false; }
+    std::string lastError() const override { return "touch injection is Windows only"; }
+};
+
+}  // namespace
+
+std::unique_ptr<TouchInjector> createTouchInjector() { return std::make_unique<NoTouchInjector>(); }
+
+}  // namespace platform
