@@ -24,6 +24,11 @@ struct TouchContact {
     Phase phase = Phase::Down;
     std::int32_t x = 0;  // desktop pixels
     std::int32_t y = 0;
+    // The contact's area around (x, y), right and bottom exclusive.
+    std::int32_t areaLeft = 0;
+    std::int32_t areaTop = 0;
+    std::int32_t areaRight = 0;
+    std::int32_t areaBottom = 0;
 };
 
 class TouchInjector {

@@ -49,4 +49,17 @@ bool DisplayMapping::map(float x, float y, PixelPoint& out) const {
     return true;
 }
 
+void DisplayMapping::contactArea(const PixelPoint& p, std::int32_t& left, std::int32_t& top,
+                                 std::int32_t& right, std::int32_t& bottom) const {
+    const auto cut = [](std::int64_t value, std::int64_t low, std::int64_t high) {
+        return static_cast<std::int32_t>(std::min(std::max(value, low), high));
+    };
+    const std::int64_t endX = std::int64_t{originX_} + std::max(width_, 0);
+    const std::int64_t endY = std::int64_t{originY_} + std::max(height_, 0);
+    left = cut(std::int64_t{p.x} - kContactHalfSide, originX_, endX);
+    top = cut(std::int64_t{p.y} - kContactHalfSide, originY_, endY);
+    right = cut(std::int64_t{p.x} + kContactHalfSide + 1, originX_, endX);
+    bottom = cut(std::int64_t{p.y} + kContactHalfSide + 1, originY_, endY);
+}
+
 }  // namespace vexitra::touchinput

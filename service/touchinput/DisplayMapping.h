@@ -44,6 +44,13 @@ public:
     // without area.
     bool map(float x, float y, PixelPoint& out) const;
 
+    // The area a contact at p covers: a small square around it, cut to the
+    // display (the frame reports no contact size; the system takes the
+    // area for hit-testing, so it stays where the touch is).
+    void contactArea(const PixelPoint& p, std::int32_t& left, std::int32_t& top, std::int32_t& right,
+                     std::int32_t& bottom) const;
+    static constexpr std::int32_t kContactHalfSide = 2;
+
     std::int32_t originX() const { return originX_; }
     std::int32_t originY() const { return originY_; }
     std::int32_t width() const { return width_; }

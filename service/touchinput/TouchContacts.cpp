@@ -6,6 +6,16 @@ namespace vexitra::touchinput {
 
 using Phase = platform::TouchContact::Phase;
 
+namespace {
+
+void placeAt(const DisplayMapping& mapping, const PixelPoint& at, platform::TouchContact& out) {
+    out.x = at.x;
+    out.y = at.y;
+    mapping.contactArea(at, out.areaLeft, out.areaTop, out.areaRight, out.areaBottom);
+}
+
+}  // namespace
+
 void TouchContacts::setDisplay(std::int32_t frameKey, const DisplayMapping& mapping) {
     displays_[frameKey] = mapping;
 }
@@ -96,41 +106,41 @@ const std::vector<platform::TouchContact>& TouchContacts::buildFrame(std::uint64
         std::none_of(contacts_.begin(), contacts_.end(), [&](const Contact& c) { return lost(c); }))
         return frame_;
 
-    std::vector<Contact> kept;
-    kept.reserve(contacts_.size());
+    // Kept contacts move down in place, in their order.
+    std::size_t kept = 0;
     for (Contact& contact : contacts_) {
         const bool goes = contact.lifted || lost(contact);
         if (contact.pointerId == kNoPointer) {
             if (goes)
                 --leftOutTracked_;
             else
-                kept.push_back(contact);
+                contacts_[kept++] = contact;
             continue;
         }
         platform::TouchContact out;
         out.pointerId = contact.pointerId;
+        // Contacts only come from frames with a display, and displays stay.
+        const DisplayMapping& mapping = displays_.at(contact.frameKey);
         if (goes) {
             // A contact the system never had down goes without a word; one it
             // has goes up where it last saw it (an up elsewhere is refused,
             // and the refusal cancels every contact).
             if (!contact.needsDown) {
                 out.phase = Phase::Up;
-                out.x = contact.injected.x;
-                out.y = contact.injected.y;
+                placeAt(mapping, contact.injected, out);
                 frame_.push_back(out);
             }
             ids_.reset(contact.pointerId);
             continue;
         }
         out.phase = contact.needsDown ? Phase::Down : Phase::Update;
-        out.x = contact.position.x;
-        out.y = contact.position.y;
+        placeAt(mapping, contact.position, out);
         frame_.push_back(out);
         contact.needsDown = false;
         contact.injected = contact.position;
-        kept.push_back(contact);
+        contacts_[kept++] = contact;
     }
-    contacts_.swap(kept);
+    contacts_.resize(kept);
     return frame_;
 }
 

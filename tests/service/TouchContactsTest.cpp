@@ -312,4 +312,24 @@ TEST(DisplayMappingTest, TakesRectangleAndCalibrationFromTheHostConfiguration) {
     EXPECT_FALSE(DisplayMapping::fromHostConfig(config).hasArea());
 }
 
+TEST(DisplayMappingTest, ContactAreaIsASmallSquareCutToTheDisplay) {
+    const DisplayMapping mapping(100, 50, 200, 100);
+    struct Case {
+        PixelPoint at;
+        std::int32_t left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {{200, 100}, 198, 98, 203, 103},
+        {{100, 50}, 100, 50, 103, 53},
+        {{299, 149}, 297, 147, 300, 150},
+    };
+    for (const Case& c : cases) {
+        std::int32_t l = 0, t = 0, r = 0, b = 0;
+        mapping.contactArea(c.at, l, t, r, b);
+        EXPECT_EQ((std::vector<std::int32_t>{l, t, r, b}),
+                  (std::vector<std::int32_t>{c.left, c.top, c.right, c.bottom}))
+            << c.at.x << "," << c.at.y;
+    }
+}
+
 }  // namespace
