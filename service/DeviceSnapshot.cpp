@@ -31,6 +31,7 @@ DeviceSnapshot readDeviceSnapshot(DeviceLibrary& library) {
         wanted.key = key;
         wanted.host.assign(config.TuioAddress, hostLength);
         wanted.port = port;
+        wanted.config = config;
         byKey.emplace(std::move(key), std::move(wanted));
     }
     snapshot.endpoints.reserve(byKey.size());

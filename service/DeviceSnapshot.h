@@ -6,8 +6,11 @@
 // names the address of a port it shares with others, and a frame with TUIO
 // off does not claim its port.
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "devicelib/DeviceRecords.h"
 
 namespace vexitra {
 
@@ -17,8 +20,20 @@ struct WantedEndpoint {
     std::string key;   // the "%d" text of the port
     std::string host;  // the address text of the frame that names the port
     int port = 0;
+    // That frame's host configuration: touch input takes the port's display
+    // from it.
+    HostConfig config{};
     bool operator==(const WantedEndpoint& other) const {
-        return key == other.key && host == other.host && port == other.port;
+        return key == other.key && host == other.host && port == other.port && sameDisplay(other);
+    }
+    // Display rectangle and calibration, byte for byte (a calibration that
+    // is not a number is still the same as itself).
+    bool sameDisplay(const WantedEndpoint& other) const {
+        return config.ResolutionX == other.config.ResolutionX &&
+               config.ResolutionY == other.config.ResolutionY && config.OriginX == other.config.OriginX &&
+               config.OriginY == other.config.OriginY &&
+               std::memcmp(config.DisplayCalibration, other.config.DisplayCalibration,
+                           sizeof config.DisplayCalibration) == 0;
     }
     bool operator!=(const WantedEndpoint& other) const { return !(*this == other); }
 };

@@ -7,6 +7,7 @@
 namespace vexitra {
 
 void MouseEmulator::onMouseEvent(int type, int x, int y) noexcept {
+    if (touchInputActive_.load()) return;
     try {
         std::lock_guard<std::mutex> lock(callbackLock_);
         switch (type) {

@@ -29,6 +29,11 @@ public:
     // Library thread. Unknown types are ignored. Never throws.
     void onMouseEvent(int type, int x, int y) noexcept;
 
+    // While the frames' touches reach Windows as touch input, their mouse
+    // events are not injected: an application would see every touch twice.
+    // Any thread.
+    void setTouchInputActive(bool active) { touchInputActive_.store(active); }
+
     // Raises ticksSincePress by one unless it has reached 3, in one atomic step.
     void tick();
     // The tick thread: tick, then sleep one period, forever.
@@ -43,6 +48,7 @@ private:
     std::int32_t lastPressY_ = 0;
     bool snapArmed_ = false;
     std::atomic<std::int32_t> ticksSincePress_{0};
+    std::atomic<bool> touchInputActive_{false};
 };
 
 }  // namespace vexitra

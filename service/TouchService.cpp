@@ -28,6 +28,11 @@ void TouchService::enumerateEndpoints() {
     auto table = std::make_unique<EndpointTable>();
     for (const WantedEndpoint& wanted : snapshot_.endpoints)
         table->emplace(wanted.key, std::make_shared<TuioEndpoint>(wanted.host, wanted.port));
+    // The events of a port carry nothing else to tell its frames apart, so
+    // the frame that names the port names its display too.
+    if (touchInput_ != nullptr)
+        for (const WantedEndpoint& wanted : snapshot_.endpoints)
+            touchInput_->addFrame(wanted.port, wanted.config);
     table_ = std::move(table);
     published_.store(table_.get(), std::memory_order_release);
 }
@@ -78,6 +83,10 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
     }
     snapshot_ = snapshot;
     if (!table_) return;
+    // A display that changed takes effect at once for touch input.
+    if (touchInput_ != nullptr)
+        for (const WantedEndpoint& wanted : snapshot.endpoints)
+            touchInput_->addFrame(wanted.port, wanted.config);
 
     // The new table is built aside: kept endpoints are shared with the old
     // one; new ones come without a publisher, so the callback drops their
@@ -176,10 +185,14 @@ void TouchService::dispatchTo(TuioEndpoint* endpoint, const TouchEvent& event) {
     default:
         break;
     }
+    if (touchInput_ != nullptr) touchInput_->onTouchEvent(event, clockMs_());
     if (event.commitFrame != 0) {
         publisher->stopUntouchedCursors();
         publisher->commitFrame();
-        endpoint->idleKeepAliveDueMs = clockMs_() + kIdleKeepAliveMs;
+        const std::uint64_t now = clockMs_();
+        endpoint->idleKeepAliveDueMs = now + kIdleKeepAliveMs;
+        // The same frame for Windows touch input, right after its datagrams.
+        if (touchInput_ != nullptr) touchInput_->onFrameCommitted(endpoint->port, now);
     }
 }
 
@@ -209,6 +222,12 @@ std::uint32_t TouchService::sendDueIdleKeepAlives() {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, kIdleKeepAliveMs));
 }
 
+std::uint32_t TouchService::liftLostTouchContacts() {
+    if (touchInput_ == nullptr) return TouchEventRing::kWaitForever;
+    const std::uint32_t due = touchInput_->serviceLostLifts(clockMs_());
+    return due == touchinput::TouchInput::kNothingDue ? TouchEventRing::kWaitForever : due;
+}
+
 bool TouchService::pollOnce() {
     const EndpointTable* table = endpoints();
     if (table == nullptr || table->empty()) return false;
@@ -235,7 +254,8 @@ void TouchService::runMainLoopUntil(const std::atomic<bool>& stop) {
         // Caught up (or nothing to serve): a burst that overran the ring is
         // over by now, so its whole count is told before the loop sleeps.
         reportDrops(true);
-        ring_.waitForEvent(sendDueIdleKeepAlives());
+        const std::uint32_t keepAlivesDue = sendDueIdleKeepAlives();
+        ring_.waitForEvent(std::min(keepAlivesDue, liftLostTouchContacts()));
     }
     reportDrops(true);
 }

@@ -25,6 +25,7 @@
 #include "service/TouchEvent.h"
 #include "service/TouchEventRing.h"
 #include "service/TuioEndpoint.h"
+#include "service/touchinput/TouchInput.h"
 #include "service/tuio/TouchTime.h"
 #include "service/tuio/TuioPublisher.h"
 
@@ -48,6 +49,11 @@ public:
                           TimeSource now = {}, MillisecondClock clockMs = {});
     TouchService(const TouchService&) = delete;
     TouchService& operator=(const TouchService&) = delete;
+
+    // Windows touch input beside the TUIO output: each endpoint's frames are
+    // injected as touch contacts. Null (the default) for none. Set before
+    // enumerateEndpoints(); it must outlive the service.
+    void setTouchInput(touchinput::TouchInput* touchInput) { touchInput_ = touchInput; }
 
     // Builds the endpoint table from each frame's host configuration and
     // makes it visible to the callback. Prints the device count line. Once only.
@@ -84,6 +90,10 @@ public:
     // the next ones are due, TouchEventRing::kWaitForever when there is no
     // publisher.
     std::uint32_t sendDueIdleKeepAlives();
+    // Main thread: lifts the touch contacts whose frames went quiet. Answers
+    // the milliseconds until the next may be due, TouchEventRing::kWaitForever
+    // when none can be.
+    std::uint32_t liftLostTouchContacts();
 
     // Main thread: dispatches events one per pass in ring order for good.
     // With the ring empty it sleeps until the callback queues an event or
@@ -119,6 +129,7 @@ private:
     PublisherFactory makePublisher_;
     TimeSource now_;
     MillisecondClock clockMs_;
+    touchinput::TouchInput* touchInput_ = nullptr;
     TouchEventRing ring_;
     std::mutex writerLock_;
     std::unique_ptr<EndpointTable> table_;

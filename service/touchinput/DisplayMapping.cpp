@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vexitra::touchinput {
 
@@ -28,6 +29,12 @@ DisplayMapping DisplayMapping::fromHostConfig(const HostConfig& config) {
     for (std::size_t i = 0; i < calibration.size(); ++i) calibration[i] = config.DisplayCalibration[i];
     return DisplayMapping(config.OriginX, config.OriginY, config.ResolutionX, config.ResolutionY,
                           calibration);
+}
+
+bool DisplayMapping::sameAs(const DisplayMapping& other) const {
+    return originX_ == other.originX_ && originY_ == other.originY_ && width_ == other.width_ &&
+           height_ == other.height_ &&
+           std::memcmp(calibration_.data(), other.calibration_.data(), sizeof calibration_) == 0;
 }
 
 bool DisplayMapping::map(float x, float y, PixelPoint& out) const {

@@ -51,6 +51,9 @@ public:
                      std::int32_t& bottom) const;
     static constexpr std::int32_t kContactHalfSide = 2;
 
+    // Same rectangle and calibration, byte for byte.
+    bool sameAs(const DisplayMapping& other) const;
+
     std::int32_t originX() const { return originX_; }
     std::int32_t originY() const { return originY_; }
     std::int32_t width() const { return width_; }

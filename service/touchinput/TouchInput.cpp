@@ -9,8 +9,10 @@ bool TouchInput::start() { return injector_.initialize(TouchContacts::kMaxContac
 
 void TouchInput::addFrame(std::int32_t frameKey, const HostConfig& config) {
     const DisplayMapping mapping = DisplayMapping::fromHostConfig(config);
+    const DisplayMapping* before = contacts_.display(frameKey);
+    const bool told = before != nullptr && before->sameAs(mapping);
     contacts_.setDisplay(frameKey, mapping);
-    if (!mapping.hasArea()) {
+    if (!told && !mapping.hasArea()) {
         std::printf("[Service] touch input: the display of TUIO port %d is %d x %d pixels, its touches are left out\n",
                     frameKey, mapping.width(), mapping.height());
         std::fflush(stdout);
