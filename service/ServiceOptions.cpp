@@ -34,6 +34,12 @@ const OptionRow kOptions[] = {
          o.websocketBind = value;
          return Action::Continue;
      }},
+    {"--touch-input", nullptr,
+     "inject the touches as Windows touch input instead of a mouse pointer (Windows 8 and later)",
+     [](ServiceOptions& o, const std::string&) {
+         o.touchInput = true;
+         return Action::Continue;
+     }},
     {"--help", nullptr, "print this help and exit",
      [](ServiceOptions&, const std::string&) { return Action::Help; }},
     {"--version", nullptr, "print the version and exit",

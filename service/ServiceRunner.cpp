@@ -7,9 +7,11 @@
 #include "devicelib/DeviceLibrary.h"
 #include "platform/Clock.h"
 #include "platform/InputInjector.h"
+#include "platform/TouchInjector.h"
 #include "service/MouseEmulator.h"
 #include "service/TouchService.h"
 #include "service/devices/DeviceFollower.h"
+#include "service/touchinput/TouchInput.h"
 #include "service/websocket/WebSocketHub.h"
 #include "service/websocket/WebSocketPublisher.h"
 
@@ -74,6 +76,23 @@ int runService(const ServiceOptions& options) {
     }
     TouchService service(library, makePublisher);
     service.ring().clear();
+
+    // Windows touch input where asked for and the system has it; the
+    // library's mouse events then stay out. Elsewhere mouse emulation as
+    // without the option.
+    std::unique_ptr<platform::TouchInjector> touchInjector;
+    std::unique_ptr<touchinput::TouchInput> touchInput;
+    if (options.touchInput) {
+        touchInjector = platform::createTouchInjector();
+        touchInput = std::make_unique<touchinput::TouchInput>(*touchInjector);
+        if (touchInput->start()) {
+            mouse.setTouchInputActive(true);
+            service.setTouchInput(touchInput.get());
+        } else {
+            std::printf("Touch injection is not available: mouse emulation instead\n");
+            std::fflush(stdout);
+        }
+    }
 
     g_mouseEmulator.store(&mouse, std::memory_order_release);
     g_touchService.store(&service, std::memory_order_release);

@@ -22,6 +22,21 @@ TEST(ServiceOptions, NoArgumentsRunsAsAlways) {
     EXPECT_EQ(outcome.standardError, "");
     EXPECT_FALSE(options.websocket);
     EXPECT_EQ(options.websocketBind, "127.0.0.1");
+    EXPECT_FALSE(options.touchInput);
+}
+
+TEST(ServiceOptions, TouchInputIsTakenAloneOrWithOthers) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--touch-input"}, {"--websocket", "--touch-input"}}) {
+        ServiceOptions options;
+        const OptionsOutcome outcome = parse(arguments, options);
+        EXPECT_TRUE(outcome.run) << arguments.size();
+        EXPECT_TRUE(options.touchInput) << arguments.size();
+    }
+    ServiceOptions options;
+    const OptionsOutcome outcome = parse({"--touch-input=yes"}, options);
+    EXPECT_FALSE(outcome.run);
+    EXPECT_EQ(outcome.exitCode, vexitra::kUsageExitCode);
 }
 
 TEST(ServiceOptions, WebSocketOptionsAreTaken) {
@@ -54,7 +69,8 @@ TEST(ServiceOptions, HelpListsEveryOptionOnStandardOutput) {
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.standardError, "");
     EXPECT_EQ(outcome.standardOutput, vexitra::serviceUsage());
-    for (const char* name : {"--websocket ", "--websocket-bind ADDRESS", "--help", "--version"})
+    for (const char* name : {"--websocket ", "--websocket-bind ADDRESS", "--touch-input ", "--help",
+                             "--version"})
         EXPECT_NE(outcome.standardOutput.find(name), std::string::npos) << name;
 }
 

@@ -1,0 +1,138 @@
+// Touch input inside the service: each TUIO endpoint's frame injected at its
+// commit, beside unchanged TUIO datagrams, and contacts lifted while the main
+// loop waits.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ServiceTestSupport.h"
+#include "devicelib/DeviceLibrary.h"
+#include "service/MouseEmulator.h"
+#include "service/TouchService.h"
+#include "service/touchinput/TouchInput.h"
+
+using servicetest::Capture;
+using servicetest::fakeLibrary;
+using servicetest::tuioFrame;
+using vexitra::TouchEvent;
+
+namespace {
+
+class RecordingTouchInjector : public platform::TouchInjector {
+public:
+    bool initialize(std::uint32_t) override { return true; }
+    bool inject(const platform::TouchContact* contacts, std::size_t count) override {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& c = contacts[i];
+            const char phase = c.phase == platform::TouchContact::Phase::Down     ? 'D'
+                               : c.phase == platform::TouchContact::Phase::Update ? 'M'
+                                                                                  : 'U';
+            text += (i ? " | " : "") + std::string(1, phase) + std::to_string(c.pointerId) + " " +
+                    std::to_string(c.x) + "," + std::to_string(c.y);
+        }
+        frames.push_back(text);
+        return true;
+    }
+    std::string lastError() const override { return {}; }
+    std::vector<std::string> frames;
+};
+
+servicetest::FakeFrame frameOnDisplay(std::uint16_t port, int originX, int width, int height) {
+    servicetest::FakeFrame frame = tuioFrame(1, port, "127.0.0.1");
+    frame.config.OriginX = static_cast<std::int16_t>(originX);
+    frame.config.ResolutionX = static_cast<std::int16_t>(width);
+    frame.config.ResolutionY = static_cast<std::int16_t>(height);
+    frame.config.DisplayCalibration[0] = 1.0f;
+    frame.config.DisplayCalibration[4] = 1.0f;
+    return frame;
+}
+
+class TouchInputServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { fakeLibrary() = {}; }
+
+    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
+    std::shared_ptr<Capture> capture = std::make_shared<Capture>();
+    std::uint64_t clockMs = 50000;
+    vexitra::TouchService service{
+        library,
+        [this](const std::string& host, int port) {
+            return servicetest::capturingPublisher(capture, 6000000, host, port);
+        },
+        [] { return TUIO::TouchTime::fromMilliseconds(6010); }, [this] { return clockMs; }};
+    RecordingTouchInjector injector;
+    vexitra::touchinput::TouchInput touchInput{injector};
+
+    std::string start() {
+        service.setTouchInput(&touchInput);
+        testing::internal::CaptureStdout();
+        service.enumerateEndpoints();
+        service.startPublishers();
+        capture->datagrams.clear();
+        return testing::internal::GetCapturedStdout();
+    }
+    void deliver(const TouchEvent& e) {
+        service.onTuioTouch(e);
+        while (service.pollOnce()) {
+        }
+    }
+};
+
+TEST_F(TouchInputServiceTest, EachCommittedFrameIsInjectedOnceBesideItsDatagram) {
+    // Port 3333 on a 1920 x 1080 display; port 3334 on a display without
+    // width; the third frame has TUIO off and is no endpoint at all.
+    fakeLibrary().frames = {frameOnDisplay(3333, 0, 1920, 1080), frameOnDisplay(3334, 0, 0, 1080),
+                            tuioFrame(0, 3335, "127.0.0.1")};
+    const std::string console = start();
+    EXPECT_NE(console.find("[Service] touch input: the display of TUIO port 3334 is 0 x 1080 pixels, its "
+                           "touches are left out\n"),
+              std::string::npos)
+        << console;
+
+    deliver({3333, 5, vexitra::kTouchDown, 0.5f, 0.25f, 1, 0});
+    deliver({3333, 6, vexitra::kTouchDown, 0.25f, 0.25f, 0, 0});
+    EXPECT_TRUE(injector.frames.empty()) << "injected before the commit";
+    deliver({3333, 6, vexitra::kTouchMove, 0.25f, 0.5f, 0, 1});
+    deliver({3334, 1, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
+    deliver({3335, 1, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
+    clockMs += 500;
+    deliver({3333, 5, vexitra::kTouchUp, 0.5f, 0.25f, 1, 1});
+    EXPECT_EQ(injector.frames,
+              (std::vector<std::string>{"D0 960,270 | D1 480,540", "U0 960,270 | M1 480,540"}));
+    // The TUIO side went on as without touch input: a datagram per
+    // committed frame of each endpoint.
+    EXPECT_EQ(capture->datagrams.size(), 3u);
+
+    // Contact 1 was last reported 500 ms ago and no frame comes: the main
+    // loop's wait ends when it is lost, and it is lifted then.
+    EXPECT_EQ(service.liftLostTouchContacts(), 500u);
+    clockMs += 500;
+    EXPECT_EQ(service.liftLostTouchContacts(), vexitra::TouchEventRing::kWaitForever);
+    EXPECT_EQ(injector.frames.back(), "U1 480,540");
+}
+
+TEST_F(TouchInputServiceTest, WithoutTouchInputNothingIsDueAndMouseEmulationInjects) {
+    EXPECT_EQ(service.liftLostTouchContacts(), vexitra::TouchEventRing::kWaitForever);
+
+    struct CountingInjector : platform::InputInjector {
+        bool available() const override { return true; }
+        void setCursorPos(int, int) override { ++calls; }
+        void leftDown() override { ++calls; }
+        void leftUp() override { ++calls; }
+        void moveZero() override { ++calls; }
+        int calls = 0;
+    } mouseInjector;
+    vexitra::MouseEmulator mouse(mouseInjector);
+    mouse.onMouseEvent(vexitra::MouseEmulator::kLeftDown, 10, 10);
+    EXPECT_EQ(mouseInjector.calls, 2);
+    // Touch input active: the library's mouse events stay out.
+    mouse.setTouchInputActive(true);
+    mouse.onMouseEvent(vexitra::MouseEmulator::kMove, 20, 20);
+    mouse.onMouseEvent(vexitra::MouseEmulator::kLeftUp, 20, 20);
+    EXPECT_EQ(mouseInjector.calls, 2);
+}
+
+}  // namespace
