@@ -16,13 +16,14 @@ command -v xdotool >/dev/null || { echo "xdotool missing"; exit 77; }
 FALLBACK="Touch injection is not available: mouse emulation instead"
 
 SERVICE_PID=
+HOLDER_PID=
 RUN_DIR=
 cleanup() {
     [ -n "$SERVICE_PID" ] && kill "$SERVICE_PID" 2>/dev/null && wait "$SERVICE_PID" 2>/dev/null
     SERVICE_PID=
     xdotool mouseup 1 2>/dev/null
 }
-trap cleanup EXIT
+trap 'cleanup; [ -n "$HOLDER_PID" ] && kill "$HOLDER_PID" 2>/dev/null' EXIT
 
 fail() { echo "FAIL ($RUN_NAME): $*"; echo "--- service output"; cat "$RUN_DIR/service.log"; echo "--- pointer trace"; uniq "$RUN_DIR/pointer.log"; exit 1; }
 
@@ -30,30 +31,35 @@ pointer() { xdotool getmouselocation 2>/dev/null | sed -E 's/^x:([0-9]+) y:([0-9
 
 # Mouse events are timed from the callback's registration; the tick thread
 # starts about 1 s later and ticks once a second, so presses 100 ms apart in
-# the middle of a second share a tick period, and a press 2 s later does not.
+# the middle of a second share a tick period, and a press 4 s later does not.
+# Each position stays at least 1.5 s: on a loaded machine one sample of the
+# pointer (an xdotool run) can take most of a second.
+# write_script FILE [OFFSET_MS]: the events, all OFFSET_MS later (a whole
+# number of seconds keeps them in the same place of the tick rhythm).
 write_script() {
-    cat >"$1" <<'SIM'
+    local offset=${2:-0}
+    cat >"$1" <<SIM
 frame name="Panel/Rev2" ver=2.10 type=0 usb=7 vid=0x1FF7 pid=0x0013 xcells=150 ycells=90 xmodule=16 ymodule=16
 host usb=7 display=1 tuio=0 mouse=1 rotation=0 resx=1280 resy=1024 originx=0 originy=0 port=3333 address=127.0.0.1
-mouse at=1500 type=3 x=100 y=200
-mouse at=3400 type=2 x=300 y=300
-mouse at=3450 type=1 x=300 y=300
-mouse at=3500 type=2 x=310 y=305
-mouse at=6000 type=1 x=310 y=305
-mouse at=6500 type=2 x=302 y=301
-mouse at=6600 type=1 x=302 y=301
+mouse at=$((offset + 1500)) type=3 x=100 y=200
+mouse at=$((offset + 3400)) type=2 x=300 y=300
+mouse at=$((offset + 3450)) type=1 x=300 y=300
+mouse at=$((offset + 3500)) type=2 x=310 y=305
+mouse at=$((offset + 6000)) type=1 x=310 y=305
+mouse at=$((offset + 7500)) type=2 x=302 y=301
+mouse at=$((offset + 7600)) type=1 x=302 y=301
 SIM
 }
 
-# mouse_run NAME FALLBACK_EXPECTED COMMAND...: runs the service in a
-# directory of its own and checks where the pointer went.
+# mouse_run NAME FALLBACK_EXPECTED OFFSET_MS COMMAND...: runs the service in
+# a directory of its own and checks where the pointer went.
 mouse_run() {
     RUN_NAME=$1
-    local expect_fallback=$2
-    shift 2
+    local expect_fallback=$2 offset=$3
+    shift 3
     RUN_DIR="$TEST_TMP/$RUN_NAME"
     mkdir -p "$RUN_DIR"
-    write_script "$RUN_DIR/sim.txt"
+    write_script "$RUN_DIR/sim.txt" "$offset"
 
     # The pointer starts away from every spot the script uses.
     xdotool mousemove 5 5
@@ -66,7 +72,7 @@ mouse_run() {
     # Wine may take several seconds to start).
     : >"$RUN_DIR/pointer.log"
     : >"$RUN_DIR/pointer-ms.log"  # when each sample was taken, line by line
-    local deadline=$((SECONDS + 40)) p
+    local deadline=$((SECONDS + 45)) p
     while [ "$SECONDS" -lt "$deadline" ]; do
         p=$(pointer)
         echo "$p" >>"$RUN_DIR/pointer.log"
@@ -106,18 +112,26 @@ mouse_run() {
     echo "service mouse ($RUN_NAME): ok"
 }
 
-mouse_run native 0 "$NATIVE_SERVICE"
-mouse_run native-touch-input 1 "$NATIVE_SERVICE" --touch-input
+mouse_run native 0 0 "$NATIVE_SERVICE"
+mouse_run native-touch-input 1 0 "$NATIVE_SERVICE" --touch-input
 
 if [ -f "${WIN_BIN:-}/VexitraService.exe" ] && [ -f "$WIN_BIN/VexitraLib.dll" ] && command -v wine >/dev/null; then
     mkdir -p "$TEST_TMP/wine-bin"
     cp "$WIN_BIN/VexitraService.exe" "$WIN_BIN/VexitraLib.dll" "$TEST_TMP/wine-bin/"
-    # Wine puts the pointer in the middle of the screen as its desktop comes
-    # up; a server (kept for 30 s) and desktop started beforehand keep that
-    # out of the trace.
-    wineserver -p 30 2>/dev/null
-    timeout 120 wine cmd.exe /c exit >/dev/null 2>&1
-    mouse_run wine-touch-input 1 wine "$TEST_TMP/wine-bin/VexitraService.exe" --touch-input
+    # A process that starts while Wine's desktop is still coming up (seconds
+    # on a loaded machine) may be left without the X11 driver, and its
+    # SetCursorPos then moves nothing. A window kept open meanwhile holds the
+    # desktop up for the service.
+    wine notepad.exe >/dev/null 2>&1 &
+    HOLDER_PID=$!
+    deadline=$((SECONDS + 60))
+    until xdotool search --name Notepad >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || { echo "FAIL: Wine's desktop did not come up"; exit 1; }
+        sleep 0.2
+    done
+    mouse_run wine-touch-input 1 0 wine "$TEST_TMP/wine-bin/VexitraService.exe" --touch-input
+    kill "$HOLDER_PID" 2>/dev/null
+    wait "$HOLDER_PID" 2>/dev/null
 else
     echo "service mouse (wine-touch-input): skipped, Windows service or wine missing"
 fi
