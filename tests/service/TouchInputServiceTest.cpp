@@ -9,6 +9,7 @@
 
 #include "ServiceTestSupport.h"
 #include "devicelib/DeviceLibrary.h"
+#include "service/DeviceSnapshot.h"
 #include "service/MouseEmulator.h"
 #include "service/TouchService.h"
 #include "service/touchinput/TouchInput.h"
@@ -112,6 +113,21 @@ TEST_F(TouchInputServiceTest, EachCommittedFrameIsInjectedOnceBesideItsDatagram)
     clockMs += 500;
     EXPECT_EQ(service.liftLostTouchContacts(), vexitra::TouchEventRing::kWaitForever);
     EXPECT_EQ(injector.frames.back(), "U1 480,540");
+}
+
+TEST_F(TouchInputServiceTest, ADisplayChangedWhileRunningTakesEffectForTheNextTouch) {
+    fakeLibrary().frames = {frameOnDisplay(3333, 0, 1920, 1080)};
+    start();
+    deliver({3333, 1, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
+    // The controller moves the display to the right of another one.
+    fakeLibrary().frames = {frameOnDisplay(3333, 1920, 1280, 1024)};
+    testing::internal::CaptureStdout();
+    service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    testing::internal::GetCapturedStdout();
+    deliver({3333, 2, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
+    EXPECT_EQ(injector.frames.back(), "M0 960,540 | D1 2560,512");
+    // The same endpoint goes on: no new publisher, no farewell.
+    EXPECT_EQ(capture->datagrams.size(), 2u);
 }
 
 TEST_F(TouchInputServiceTest, WithoutTouchInputNothingIsDueAndMouseEmulationInjects) {
