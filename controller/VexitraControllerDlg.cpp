@@ -53,7 +53,7 @@ const char* yesNo(int v) { return v != 0 ? "Y" : "N"; }
 }  // namespace
 
 CVexitraControllerDlg::CVexitraControllerDlg() : platform::Dialog(IDD_VEXITRACONTROLLER_DIALOG) {
-    m_LibraryLoader = [] { return vexitra::DeviceLibrary::open(boundEntryPointNames()); };
+    m_LibraryLoader = vexitra::boundLibraryLoader(boundEntryPointNames());
 }
 
 CVexitraControllerDlg::~CVexitraControllerDlg() = default;
@@ -118,16 +118,8 @@ bool CVexitraControllerDlg::OnInitDialog() {
 }
 
 int CVexitraControllerDlg::LoadDeviceLibrary() {
-    std::unique_ptr<vexitra::DeviceLibrary> library;
-    if (m_LibraryLoader) library = m_LibraryLoader();
-    if (!library) {
-        host().messageBox("Failed to load Vexitra USB DLL", "Error", platform::kMbIconError);
-        return 0;
-    }
-    m_Library = std::move(library);
-    m_bLibLoaded = 1;
-    m_Library->registerVexitraUSBEvent(host().windowHandle());
-    return 1;
+    return vexitra::LoadDeviceLibrary(host(), m_LibraryLoader, m_Library,
+                                      [this] { m_bLibLoaded = 1; });
 }
 
 void CVexitraControllerDlg::OnDestroy() {

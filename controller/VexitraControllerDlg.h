@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devicelib/DeviceLibrary.h"
+#include "devicelib/DialogLibraryLoad.h"
 #include "devicelib/DeviceRecords.h"
 #include "platform/Dialog.h"
 #include "platform/OsVersion.h"
@@ -23,7 +24,7 @@
 class CVexitraControllerDlg : public platform::Dialog {
 public:
     // Returns a bound library, or null when it cannot be loaded.
-    using LibraryLoader = std::function<std::unique_ptr<vexitra::DeviceLibrary>()>;
+    using LibraryLoader = vexitra::LibraryLoader;
 
     CVexitraControllerDlg();
     ~CVexitraControllerDlg() override;

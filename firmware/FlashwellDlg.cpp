@@ -42,7 +42,7 @@ std::string formatInt(const char* format, int value) {
 CFlashwellDlg::CFlashwellDlg()
     : platform::Dialog(IDD_FLASHWELL_DIALOG),
       m_pImage(std::make_unique<std::uint8_t[]>(firmware::kImageCapacity)) {
-    m_LibraryLoader = [] { return vexitra::DeviceLibrary::open(boundEntryPointNames()); };
+    m_LibraryLoader = vexitra::boundLibraryLoader(boundEntryPointNames());
 }
 
 CFlashwellDlg::~CFlashwellDlg() = default;
@@ -109,18 +109,8 @@ bool CFlashwellDlg::OnInitDialog() {
 }
 
 int CFlashwellDlg::LoadDeviceLibrary() {
-    std::unique_ptr<vexitra::DeviceLibrary> library;
-    if (m_LibraryLoader) library = m_LibraryLoader();
-    if (!library) {
-        host().messageBox("Failed to load Vexitra USB DLL", "Error", platform::kMbIconError);
-        return 0;
-    }
-    m_Library = std::move(library);
-    // Bound before registering: a library that announces the frames while we
-    // register must find us ready to list them.
-    m_bLibLoaded = true;
-    m_Library->registerVexitraUSBEvent(host().windowHandle());
-    return 1;
+    return vexitra::LoadDeviceLibrary(host(), m_LibraryLoader, m_Library,
+                                      [this] { m_bLibLoaded = true; });
 }
 
 void CFlashwellDlg::OnDestroy() {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "devicelib/DeviceLibrary.h"
+#include "devicelib/DialogLibraryLoad.h"
 #include "devicelib/DeviceRecords.h"
 #include "platform/Dialog.h"
 #include "platform/FirmwareCipher.h"
@@ -27,7 +28,7 @@
 class CFlashwellDlg : public platform::Dialog {
 public:
     // Returns a bound library, or null when it cannot be loaded.
-    using LibraryLoader = std::function<std::unique_ptr<vexitra::DeviceLibrary>()>;
+    using LibraryLoader = vexitra::LibraryLoader;
     // Deciphers buffer[0..size) in place (tests replace the platform's cipher).
     using Cipher = std::function<platform::CipherStatus(std::uint8_t* buffer, std::size_t size)>;
 

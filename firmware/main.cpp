@@ -1,6 +1,8 @@
 #include "firmware/FlashwellDlg.h"
+#include "platform/SharedLibrary.h"
 
 int main() {
+    platform::restrictLibrarySearch();
     CFlashwellDlg dlg;
     return platform::runDialogApplication(dlg);
 }

@@ -1,7 +1,11 @@
 #pragma once
 // A run-time loaded shared library. Owns its handle; closes it on destruction.
-// Windows: LoadLibraryA with the platform's search order. Linux: dlopen, with
-// the executable's own directory searched first, as Windows does.
+//
+// A library is looked for only where the administrator who installed the
+// program put it: the program's own folder, and on Windows the system folder
+// after it. Never the current directory, PATH or LD_LIBRARY_PATH: the
+// programs run with raised rights, and any folder a user can write to would
+// otherwise let that user's code run with them.
 
 #include <string>
 
@@ -17,6 +21,9 @@ public:
     // The platform's file name for a library base name ("X" -> "X.dll" / "X.so").
     static std::string fileNameFor(const std::string& baseName);
 
+    // fileName is a bare file name; one with a folder in it is refused.
+    // Windows: the program's folder, then the system folder (the library's
+    // own dependencies are searched the same way). Linux: the program's folder.
     bool open(const std::string& fileName);
     void close();
     bool isOpen() const { return handle_ != nullptr; }
@@ -29,5 +36,11 @@ private:
     void* handle_ = nullptr;
     std::string error_;
 };
+
+// Removes the current directory (and, where the system allows, PATH) from
+// the places this process loads libraries from, for every library the
+// process or a system library loads later by bare name. Called first thing
+// in every program. Does nothing where there is nothing to restrict.
+void restrictLibrarySearch();
 
 }  // namespace platform

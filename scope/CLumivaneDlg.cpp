@@ -107,7 +107,7 @@ platform::Rect placed(int x, int y, int width, int height) {
 }  // namespace
 
 CLumivaneDlg::CLumivaneDlg() : platform::Dialog(IDD_LUMIVANE_DIALOG) {
-    m_LibraryLoader = [] { return vexitra::DeviceLibrary::open(boundEntryPointNames()); };
+    m_LibraryLoader = vexitra::boundLibraryLoader(boundEntryPointNames());
 }
 
 CLumivaneDlg::~CLumivaneDlg() = default;
@@ -178,16 +178,8 @@ bool CLumivaneDlg::OnInitDialog() {
 }
 
 int CLumivaneDlg::LoadDeviceLibrary() {
-    std::unique_ptr<vexitra::DeviceLibrary> library;
-    if (m_LibraryLoader) library = m_LibraryLoader();
-    if (!library) {
-        host().messageBox("Failed to load Vexitra USB DLL", "Error", platform::kMbIconError);
-        return 0;
-    }
-    m_Library = std::move(library);
-    m_bLibLoaded = 1;
-    m_Library->registerVexitraUSBEvent(host().windowHandle());
-    return 1;
+    return vexitra::LoadDeviceLibrary(host(), m_LibraryLoader, m_Library,
+                                      [this] { m_bLibLoaded = 1; });
 }
 
 bool CLumivaneDlg::OnSysCommand(int command) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "devicelib/DeviceLibrary.h"
+#include "devicelib/DialogLibraryLoad.h"
 #include "devicelib/DeviceRecords.h"
 #include "platform/Dialog.h"
 #include "scope/AutoSave.h"
@@ -31,7 +32,7 @@
 class CLumivaneDlg : public platform::Dialog, public scope::ScopeState {
 public:
     // Returns a bound library, or null when it cannot be loaded.
-    using LibraryLoader = std::function<std::unique_ptr<vexitra::DeviceLibrary>()>;
+    using LibraryLoader = vexitra::LibraryLoader;
 
     CLumivaneDlg();
     ~CLumivaneDlg() override;

@@ -1,9 +1,11 @@
 #include <cstdio>
 
 #include "platform/ProgramPath.h"
+#include "platform/SharedLibrary.h"
 #include "scope/CLumivaneDlg.h"
 
 int main() {
+    platform::restrictLibrarySearch();
     // The dialog template names the chart's window class, so the class must
     // exist before the dialog is created.
     if (!CRealTimeChart::RegisterWindowClass()) {

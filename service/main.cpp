@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/SharedLibrary.h"
 #include "platform/SingleInstance.h"
 #include "service/ServiceOptions.h"
 #include "service/ServiceRunner.h"
 
 int main(int argc, char** argv) {
+    platform::restrictLibrarySearch();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     vexitra::ServiceOptions options;
     const vexitra::OptionsOutcome outcome = vexitra::parseServiceOptions(arguments, options);

@@ -1,24 +1,11 @@
 #include "platform/SharedLibrary.h"
 
 #include <dlfcn.h>
-#include <limits.h>
 #include <unistd.h>
 
+#include "platform/ProgramPath.h"
+
 namespace platform {
-
-namespace {
-
-// Directory of the running executable, with a trailing slash; "" if unknown.
-std::string executableDirectory() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    std::string text(path, static_cast<std::size_t>(n));
-    auto slash = text.rfind('/');
-    return slash == std::string::npos ? std::string{} : text.substr(0, slash + 1);
-}
-
-}  // namespace
 
 SharedLibrary::~SharedLibrary() { close(); }
 
@@ -26,15 +13,23 @@ std::string SharedLibrary::fileNameFor(const std::string& baseName) { return bas
 
 bool SharedLibrary::open(const std::string& fileName) {
     close();
-    // Windows looks beside the executable first; a bare name does the same
-    // here, so a program finds the library it was installed with.
-    if (fileName.find('/') == std::string::npos) {
-        std::string besideUs = executableDirectory() + fileName;
-        if (!besideUs.empty() && access(besideUs.c_str(), R_OK) == 0) {
-            handle_ = dlopen(besideUs.c_str(), RTLD_NOW | RTLD_LOCAL);
-        }
+    if (fileName.empty() || fileName.find('/') != std::string::npos) {
+        error_ = "not a bare file name: " + fileName;
+        return false;
     }
-    if (handle_ == nullptr) handle_ = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Only the absolute path beside the program: dlopen given a bare name
+    // would follow LD_LIBRARY_PATH, which whoever starts us chooses.
+    const std::string folder = programDirectory();
+    if (folder.empty()) {
+        error_ = "the program's folder is unknown";
+        return false;
+    }
+    const std::string path = folder + fileName;
+    if (access(path.c_str(), R_OK) != 0) {
+        error_ = path + ": not found";
+        return false;
+    }
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* text = dlerror();
         error_ = text ? text : "dlopen failed";
@@ -54,5 +49,10 @@ void SharedLibrary::close() {
 void* SharedLibrary::symbol(const char* name) const {
     return handle_ ? dlsym(handle_, name) : nullptr;
 }
+
+// The dynamic loader takes LD_LIBRARY_PATH at start and never searches the
+// current directory for a bare name; what we load ourselves goes by
+// absolute path.
+void restrictLibrarySearch() {}
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "devicelib/DeviceLibrary.h"
+#include "platform/ProgramPath.h"
 #include "platform/SharedLibrary.h"
 
 using namespace vexitra;
@@ -70,6 +71,21 @@ TEST(SharedLibrary, AMissingFileFailsWithAReason) {
     EXPECT_FALSE(library.isOpen());
     EXPECT_FALSE(library.lastError().empty());
     EXPECT_EQ(library.symbol("anything"), nullptr);
+}
+
+// Only the program's folder is searched: a name that carries a folder of its
+// own, even one that leads to a loadable library, is refused.
+TEST(SharedLibrary, RefusesNamesThatCarryAFolder) {
+    const std::string besideUs = platform::programDirectory() + "VexitraLib.so";
+    for (const std::string& name : {besideUs, std::string("./VexitraLib.so"),
+                                    std::string("../bin/VexitraLib.so"), std::string()}) {
+        platform::SharedLibrary library;
+        EXPECT_FALSE(library.open(name)) << name;
+        EXPECT_FALSE(library.isOpen()) << name;
+        EXPECT_FALSE(library.lastError().empty()) << name;
+    }
+    platform::SharedLibrary library;
+    EXPECT_TRUE(library.open("VexitraLib.so")) << library.lastError();
 }
 
 TEST(DeviceLibrary, KnowsEveryEntryPointName) {
