@@ -1,8 +1,11 @@
 #include "firmware/FlashwellDlg.h"
+#include "platform/RunningMarker.h"
 #include "platform/SharedLibrary.h"
 
 int main() {
     platform::restrictLibrarySearch();
+    // The installer will not replace or remove us while this is held.
+    platform::RunningMarker running("Global\\FlashwellRunning");
     CFlashwellDlg dlg;
     return platform::runDialogApplication(dlg);
 }
