@@ -5,12 +5,22 @@
 // service's single-instance guard turns away a second start, so running this
 // twice is harmless.
 //
+// Started at logon the service has no console, so its lines (among them
+// "LoadLibrary error: ...") go to %ProgramData%\Vexitra\VexitraService.log,
+// appended after a time-stamped line per start. A log grown past kLogLimit
+// at a start becomes VexitraService.old.log (replacing the one before), so
+// the two together stay bounded. Without a usable log the service starts all
+// the same.
+//
 // Exit codes: 0 the service was started, 1 it could not be.
 //
 // Windows only: this is a piece of the installed product, not portable logic.
 
 #include <windows.h>
 
+#include <shlobj.h>
+
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -53,9 +63,81 @@ std::wstring ownArguments() {
     return p;
 }
 
+constexpr LONGLONG kLogLimit = 1024 * 1024;
+
+std::wstring programDataFolder() {
+    wchar_t path[MAX_PATH] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
+        return {};
+    }
+    return path;
+}
+
+// The log, opened for appending and inheritable, or INVALID_HANDLE_VALUE.
+// The folder may be writable by every user while this runs with an
+// administrator's rights: a name that leads elsewhere (a link planted in the
+// folder) is refused rather than written through.
+HANDLE openLog() {
+    const std::wstring data = programDataFolder();
+    if (data.empty()) return INVALID_HANDLE_VALUE;
+    const std::wstring folder = data + L"\\Vexitra";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring log = folder + L"\\VexitraService.log";
+
+    WIN32_FILE_ATTRIBUTE_DATA existing{};
+    if (GetFileAttributesExW(log.c_str(), GetFileExInfoStandard, &existing) &&
+        (existing.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        LARGE_INTEGER size;
+        size.LowPart = existing.nFileSizeLow;
+        size.HighPart = static_cast<LONG>(existing.nFileSizeHigh);
+        if (size.QuadPart > kLogLimit) {
+            const std::wstring old = folder + L"\\VexitraService.old.log";
+            MoveFileExW(log.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING);
+        }
+    }
+
+    SECURITY_ATTRIBUTES inherit{};
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return file;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1 ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+void writeStartLine(HANDLE log, const std::wstring& commandLine) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "==== %04u-%02u-%02u %02u:%02u:%02u VexitraServiceStart: ",
+                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    std::string line = stamp;
+    const int length = WideCharToMultiByte(CP_UTF8, 0, commandLine.c_str(),
+                                           static_cast<int>(commandLine.size()), nullptr, 0, nullptr, nullptr);
+    if (length > 0) {
+        std::string text(static_cast<std::size_t>(length), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, commandLine.c_str(), static_cast<int>(commandLine.size()),
+                            text.data(), length, nullptr, nullptr);
+        line += text;
+    }
+    line += "\r\n";
+    DWORD written = 0;
+    WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Nothing this program loads later is looked for in its current directory.
+    SetDllDirectoryW(L"");
     const std::wstring folder = ownFolder();
     if (folder.empty()) {
         return 1;
@@ -70,10 +152,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
+    HANDLE log = openLog();
+    if (log != INVALID_HANDLE_VALUE) {
+        writeStartLine(log, commandLine);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = log;
+        startup.hStdError = log;
+    }
     // The service's folder as its current directory: the frame library and
-    // any files it writes sit beside it.
-    if (!CreateProcessW(service.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &process)) {
+    // any files it writes sit beside it. Only the log is inheritable here.
+    const BOOL started =
+        CreateProcessW(service.c_str(), commandLine.data(), nullptr, nullptr,
+                       log != INVALID_HANDLE_VALUE, CREATE_NO_WINDOW, nullptr, folder.c_str(),
+                       &startup, &process);
+    if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+    if (!started) {
         return 1;
     }
     CloseHandle(process.hThread);
