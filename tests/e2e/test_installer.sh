@@ -16,6 +16,7 @@
 command -v makensis > /dev/null || { echo "SKIP: makensis missing (scripts/setup installs nsis)"; exit 77; }
 BUILD=$(cd "$NATIVE_BIN/../.." && pwd)
 [ -f "$WIN_BIN/uidriver.exe" ] || { echo "SKIP: $WIN_BIN/uidriver.exe not built"; exit 77; }
+[ -f "$WIN_BIN/folderrights.exe" ] || { echo "SKIP: $WIN_BIN/folderrights.exe not built"; exit 77; }
 ui_require_wine
 
 failures=0
@@ -26,65 +27,32 @@ bad() {
 
 # --- Packaging ---------------------------------------------------------------
 
+# The release is the 32-bit product alone; the 64-bit test build only on request.
+rm -rf "$BUILD/package"
 VEXITRA_BUILD_DIR=$BUILD bash "$SOURCE_DIR/scripts/package" || { echo "FAIL: scripts/package" >&2; exit 1; }
 VERSION=$(tr -d '[:space:]' < "$BUILD/win/version.txt")
+expect_eq "Vexitra-Setup-$VERSION.exe" "$(cd "$BUILD/package" && ls | tr '\n' ' ' | sed 's/ $//')" \
+    "what scripts/package makes unasked" || bad "the release is not the 32-bit product alone"
 expect_eq "$VERSION" "$(sed -n 's/^project(Vexitra VERSION \([0-9.]*\) .*/\1/p' "$SOURCE_DIR/CMakeLists.txt")" \
     "version in the build and in CMakeLists.txt" || bad "version.txt"
 PRODUCT="$BUILD/package/Vexitra-Setup-$VERSION.exe"
 if [ "$WIN_BIN" = "$BUILD/win/bin" ]; then
-    ARCH=x86 RUNNABLE=$PRODUCT
+    ARCH=x86 RUNNABLE=$PRODUCT TITLE="Vexitra $VERSION" ENTRY="Vexitra"
 else
-    ARCH=x64 RUNNABLE="$BUILD/package/Vexitra-Setup-$VERSION-x64.exe"
+    VEXITRA_BUILD_DIR=$BUILD VEXITRA_PACKAGE_ARCHS=x64 bash "$SOURCE_DIR/scripts/package" ||
+        { echo "FAIL: scripts/package of the x64 test build" >&2; exit 1; }
+    ARCH=x64 RUNNABLE="$BUILD/package/Vexitra-Setup-$VERSION-x64-test.exe"
+    TITLE="Vexitra $VERSION x64 test build" ENTRY="Vexitra (x64 test build)"
 fi
 [ -f "$RUNNABLE" ] || { echo "FAIL: $RUNNABLE was not made" >&2; exit 1; }
 
-# Reads an NSIS installer made with solid LZMA: the images in its payload, each
-# as "<machine> <OriginalFilename>", and the installer's own version.
-cat > "$TEST_TMP/payload.py" << 'PY'
-import lzma, struct, sys
+# Images in an installer's payload, and a file's own version.
+PAYLOAD="$SOURCE_DIR/tests/e2e/nsis_payload.py"
 
-def version_value(image, key):
-    k = key.encode('utf-16-le') + b'\0\0'
-    i = image.find(k)
-    if i < 0:
-        return '?'
-    j = i + len(k)
-    while image[j:j + 2] == b'\0\0':
-        j += 2
-    e = j
-    while image[e:e + 2] != b'\0\0':
-        e += 2
-    return image[j:e].decode('utf-16-le')
-
-data = open(sys.argv[1], 'rb').read()
-if sys.argv[2] == 'version':
-    print(version_value(data, 'ProductVersion'))
-    sys.exit(0)
-start = data.find(b'\xef\xbe\xad\xdeNullsoftInst') - 4
-if start < 0:
-    sys.exit('no NSIS header')
-body = data[start + 28:]
-props, dict_size = body[0], struct.unpack_from('<I', body, 1)[0]
-lc, lp, pb = props % 9, props // 9 % 5, props // 45
-out = lzma.LZMADecompressor(format=lzma.FORMAT_RAW, filters=[
-    {"id": lzma.FILTER_LZMA1, "dict_size": dict_size, "lc": lc, "lp": lp, "pb": pb}]).decompress(body[5:])
-off = 4 + struct.unpack_from('<I', out, 0)[0]
-while off + 4 <= len(out):
-    n = struct.unpack_from('<I', out, off)[0] & 0x7fffffff
-    chunk = out[off + 4:off + 4 + n]
-    off += 4 + n
-    if chunk[:2] == b'MZ':
-        pe = struct.unpack_from('<I', chunk, 0x3c)[0]
-        name = version_value(chunk, 'OriginalFilename')
-        if name != '?':
-            print('%04x %s %s' % (struct.unpack_from('<H', chunk, pe + 4)[0], name,
-                                  version_value(chunk, 'FileVersion')))
-PY
-
-SHIPPED="VexitraService.exe VexitraServiceStart.exe VexitraController.exe VexitraControllerX.exe Lumivane.exe LumivaneX.exe Flashwell.exe FlashwellX.exe fwpack.exe VexitraLib.dll"
+SHIPPED="VexitraService.exe VexitraServiceStart.exe VexitraController.exe VexitraControllerX.exe Lumivane.exe LumivaneX.exe Flashwell.exe FlashwellX.exe VexitraLib.dll"
 check_payload() {
     local installer=$1 machine=$2 listing name expected=""
-    listing=$(python3 "$TEST_TMP/payload.py" "$installer" payload) || { bad "payload of $installer unreadable"; return; }
+    listing=$(python3 "$PAYLOAD" "$installer" payload) || { bad "payload of $installer unreadable"; return; }
     for name in $SHIPPED; do
         expected+="$machine $name $VERSION"$'\n'
     done
@@ -95,7 +63,7 @@ check_payload() {
 file -b "$PRODUCT" | grep -q '^PE32 executable (GUI) Intel 80386.*Nullsoft Installer' ||
     bad "$(basename "$PRODUCT") is not a 32-bit NSIS installer: $(file -b "$PRODUCT")"
 check_payload "$PRODUCT" 014c
-expect_eq "$VERSION" "$(python3 "$TEST_TMP/payload.py" "$PRODUCT" version)" "installer's own version" ||
+expect_eq "$VERSION" "$(python3 "$PAYLOAD" "$PRODUCT" version)" "installer's own version" ||
     bad "installer version"
 if [ "$ARCH" = x64 ]; then
     file -b "$RUNNABLE" | grep -q '^PE32+ executable (GUI) x86-64' || bad "x64 twin: $(file -b "$RUNNABLE")"
@@ -144,7 +112,7 @@ installed_files() {
 service_pid() {
     local f
     for f in /proc/[0-9]*/cmdline; do
-        if tr '\0' ' ' < "$f" 2> /dev/null | grep -q 'Program Files\\Vexitra\\VexitraService\.exe'; then
+        if tr '\0' ' ' 2> /dev/null < "$f" | grep -q 'Program Files\\Vexitra\\VexitraService\.exe'; then
             f=${f#/proc/}
             echo "${f%/cmdline}"
             return 0
@@ -176,11 +144,15 @@ ini_before=$(md5sum < "$INST/Lumivane.ini")
 
 # --- Current version over it, with the demo frame ----------------------------
 
-run_and_settle "$RUNNABLE" /S /DEMO /WEBSOCKET || bad "silent install of $VERSION"
-expect_eq "Flashwell.exe FlashwellX.exe LICENSE.txt Lumivane.exe Lumivane.ini LumivaneX.exe Panel_0.txt README.txt Uninstall.exe VexitraController.exe VexitraControllerX.exe VexitraLib.dll VexitraService.exe VexitraServiceStart.exe VexitraServiceTask.xml fwpack.exe " \
+# The firmware packer that earlier versions installed is taken away; an
+# update goes into the installed folder whatever /D= says.
+cp "$WIN_BIN/fwpack.exe" "$INST/fwpack.exe"
+run_and_settle "$RUNNABLE" /S /DEMO /WEBSOCKET '/D=C:\Elsewhere' || bad "silent install of $VERSION"
+[ -e "$WINEPREFIX/drive_c/Elsewhere" ] && bad "the update made a second installation in C:\Elsewhere"
+expect_eq "Flashwell.exe FlashwellX.exe LICENSE.txt Lumivane.exe Lumivane.ini LumivaneX.exe Panel_0.txt README.txt Uninstall.exe VexitraController.exe VexitraControllerX.exe VexitraLib.dll VexitraService.exe VexitraServiceStart.exe VexitraServiceTask.xml " \
     "$(installed_files)" "install folder" || bad "installed files"
 expect_eq "$ini_before" "$(md5sum < "$INST/Lumivane.ini")" "Lumivane.ini after the update" || bad "update changed Lumivane.ini"
-for name in VexitraService.exe VexitraController.exe Lumivane.exe Flashwell.exe fwpack.exe VexitraLib.dll; do
+for name in VexitraService.exe VexitraController.exe Lumivane.exe Flashwell.exe VexitraLib.dll; do
     cmp -s "$WIN_BIN/$name" "$INST/$name" || bad "$name is not the current build"
 done
 expect_eq "Flashwell.lnk Lumivane.lnk Vexitra Controller.lnk " "$(cd "$MENU" 2> /dev/null && ls | sort | tr '\n' ' ')" \
@@ -193,7 +165,7 @@ sys.exit(0 if target in link or target.decode().encode('utf-16-le') in link else
 PY
 
 # Uninstall entry.
-expect_eq "Vexitra" "$(reg_value DisplayName)" "DisplayName" || bad "DisplayName"
+expect_eq "$ENTRY" "$(reg_value DisplayName)" "DisplayName" || bad "DisplayName"
 expect_eq "$VERSION" "$(reg_value DisplayVersion)" "DisplayVersion after the update" || bad "DisplayVersion"
 expect_eq "$WIN_INST" "$(reg_value InstallLocation)" "InstallLocation" || bad "InstallLocation"
 expect_eq "\"$WIN_INST\\Uninstall.exe\"" "$(reg_value UninstallString)" "UninstallString" || bad "UninstallString"
@@ -201,8 +173,8 @@ expect_eq "\"$WIN_INST\\Uninstall.exe\" /S" "$(reg_value QuietUninstallString)" 
     bad "QuietUninstallString"
 
 # File properties carry the one version number.
-for name in VexitraService.exe VexitraController.exe LumivaneX.exe FlashwellX.exe fwpack.exe VexitraServiceStart.exe; do
-    expect_eq "$VERSION" "$(python3 "$TEST_TMP/payload.py" "$INST/$name" version)" "$name version" ||
+for name in VexitraService.exe VexitraController.exe LumivaneX.exe FlashwellX.exe VexitraServiceStart.exe; do
+    expect_eq "$VERSION" "$(python3 "$PAYLOAD" "$INST/$name" version)" "$name version" ||
         bad "$name file properties"
 done
 
@@ -211,15 +183,33 @@ done
 [ -f "$TASK" ] || bad "no logon task registered"
 grep -q 'Starts the Vexitra touch service' "$TASK" 2> /dev/null || bad "the registered task is not ours"
 task_xml=$(iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | tr -d '\r')
-for part in '<LogonTrigger>' '<RunLevel>HighestAvailable</RunLevel>' '<LogonType>InteractiveToken</LogonType>' \
+for part in '<LogonTrigger>' '<RunLevel>HighestAvailable</RunLevel>' '<GroupId>S-1-5-32-545</GroupId>' \
     "<Command>$WIN_INST\\VexitraServiceStart.exe</Command>" '<Priority>4</Priority>' \
     '<Arguments>--websocket</Arguments>'; do
     expect_contains "$part" "$task_xml" "task definition" || bad "task definition lacks $part"
 done
-user=$(wine cmd /c 'echo %USERDOMAIN%\%USERNAME%' 2> /dev/null | tr -d '\r')
-expect_contains "<UserId>$user</UserId>" "$task_xml" "task user" || bad "task is not for the installing user"
+# One task for whoever logs on: the built-in Users group, no account.
+[[ "$task_xml" == *"<UserId>"* ]] && bad "the task definition names an account: $(grep -o '<UserId>[^<]*' <<< "$task_xml")"
 python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$INST/VexitraServiceTask.xml" ||
     bad "task definition is not well-formed XML"
+
+# A deployment tool running as SYSTEM writes the same definition.
+task_before=$(md5sum < "$INST/VexitraServiceTask.xml")
+rm -f "$INST/VexitraServiceTask.xml"
+printf 'set USERNAME=SYSTEM\r\nset USERDOMAIN=NT AUTHORITY\r\n"Z:%s" /S\r\nexit /b %%errorlevel%%\r\n' \
+    "${RUNNABLE//\//\\}" > "$TEST_TMP/as-system.cmd"
+run_and_settle cmd /c "Z:${TEST_TMP//\//\\}\\as-system.cmd" || bad "silent install as SYSTEM"
+expect_eq "$task_before" "$(md5sum < "$INST/VexitraServiceTask.xml")" "task definition installed as SYSTEM" ||
+    bad "the task definition depends on the installing account"
+cmp -s "$WIN_BIN/VexitraLib.dll" "$INST/VexitraLib.dll" || bad "an update without /DEMO dropped the demo frame chosen before"
+
+# An older version is not installed over a newer one.
+run_and_settle "$EARLIER_SETUP" /S
+expect_eq 4 "$?" "exit code of a silent downgrade" || bad "downgrade not refused"
+expect_eq "$VERSION" "$(reg_value DisplayVersion)" "DisplayVersion after the refused downgrade" || bad "downgrade installed"
+expect_contains "refused: version $VERSION is installed in $WIN_INST, newer than $EARLIER." \
+    "$(tr -d '\r' < "$WINEPREFIX/drive_c/ProgramData/Vexitra/Setup.log" 2> /dev/null)" "setup log" ||
+    bad "no log line for the refused downgrade"
 
 # The starter runs the service without a console and returns; the service
 # keeps running until the uninstaller stops it. Its frame sends neither TUIO
@@ -252,8 +242,51 @@ else
 fi
 stop_program "$CONTROLLER_PID"
 
+# --- No update or uninstall under a running program --------------------------
+# The scope holds its named mutex while it runs: a silent update and a silent
+# uninstall leave at once with exit code 3 and a line in the setup log, and
+# change nothing (the service is not even stopped).
+
+SETUP_LOG="$WINEPREFIX/drive_c/ProgramData/Vexitra/Setup.log"
+rm -f "$INST/README.txt"
+service_before=$(service_pid)
+WIN_BIN="$INST" start_program Lumivane.exe
+SCOPE_PID=$PROGRAM_PID
+if ui wait "Vexitra Lumivane" 30000 > /dev/null; then
+    VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S > /dev/null 2>&1
+    expect_eq 3 "$?" "update's exit code with the scope running" || bad "update under a running scope"
+    expect_contains "refused: running programs of the suite (Lumivane)" "$(tr -d '\r' < "$SETUP_LOG" 2> /dev/null)" \
+        "setup log" || bad "no log line for the refused update"
+    [ -e "$INST/README.txt" ] && bad "the refused update installed files"
+    expect_eq "$service_before" "$(service_pid)" "service after the refused update" || bad "the refused update stopped the service"
+    # The uninstaller works from a copy of itself; the copy's log line says it is done.
+    timeout 120 wine "$INST/Uninstall.exe" /S > /dev/null 2>&1
+    for _ in $(seq 1 100); do
+        [ "$(grep -c 'refused: running' "$SETUP_LOG" 2> /dev/null)" = 2 ] && break
+        sleep 0.2
+    done
+    expect_eq 2 "$(grep -c 'refused: running programs of the suite (Lumivane)' "$SETUP_LOG" 2> /dev/null)" \
+        "refusals in the setup log" || bad "no log line for the refused uninstall"
+    [ -e "$INST/Lumivane.exe" ] && [ -e "$INST/Uninstall.exe" ] || bad "the refused uninstall removed files"
+    expect_eq "$service_before" "$(service_pid)" "service after the refused uninstall" ||
+        bad "the refused uninstall stopped the service"
+else
+    bad "the installed scope never appeared"
+fi
+stop_program "$SCOPE_PID"
+cp "$SOURCE_DIR/README.md" "$INST/README.txt"
+
 # An update stops the running service, so that its file can be replaced, and
 # starts it again. (No settling here: the service outlives the installer.)
+# A frame maker's library (a real DLL with version information of its own)
+# has been copied over our demo frame since: the installer and uninstaller
+# tell our library by the file itself, not by their record that the demo
+# frame was chosen, so neither this update nor the uninstall below touches it.
+MAKER="$TEST_TMP/maker-VexitraLib.dll"
+cp "$WINEPREFIX/drive_c/windows/system32/version.dll" "$MAKER"
+# (A new file: the running service has ours mapped.)
+rm -f "$INST/VexitraLib.dll"
+cp "$MAKER" "$INST/VexitraLib.dll"
 before=$(service_pid)
 VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S > /dev/null 2>&1 || bad "update with the service running"
 after=""
@@ -264,8 +297,8 @@ for _ in $(seq 1 50); do
 done
 [ -n "$before" ] && [ -n "$after" ] && [ "$after" != "$before" ] ||
     bad "the update did not restart the service (pid before [$before], after [$after])"
-cmp -s "$WIN_BIN/VexitraLib.dll" "$INST/VexitraLib.dll" || bad "an update without /DEMO dropped the demo frame chosen before"
-# So did the touches for web pages: the task and the restarted service.
+cmp -s "$MAKER" "$INST/VexitraLib.dll" || bad "an update replaced the maker's library copied over the demo frame"
+# The update kept the touches for web pages: the task and the restarted service.
 expect_eq "1" "$(reg_value WebSocket)" "WebSocket after the update" || bad "an update dropped the WebSocket choice"
 iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | grep -q '<Arguments>--websocket</Arguments>' ||
     bad "an update dropped --websocket from the logon task"
@@ -275,6 +308,8 @@ tr '\0' ' ' < "/proc/$after/cmdline" 2> /dev/null | grep -q -- '--websocket' ||
 # --- Silent uninstall keeps the operator's files -----------------------------
 
 run_and_settle "$INST/Uninstall.exe" /S || bad "silent uninstall"
+cmp -s "$MAKER" "$INST/VexitraLib.dll" || bad "the uninstaller deleted the maker's library copied over the demo frame"
+rm -f "$INST/VexitraLib.dll"
 expect_eq "$OPERATOR_FILES" "$(installed_files)" "install folder after uninstall" || bad "uninstall left or took files"
 expect_eq "$ini_before" "$(md5sum < "$INST/Lumivane.ini")" "Lumivane.ini after uninstall" || bad "Lumivane.ini changed"
 [ -e "$MENU" ] && bad "Start menu folder left behind"
@@ -298,9 +333,9 @@ expect_eq "${OPERATOR_FILES}VexitraLib.dll " "$(installed_files)" "folder after 
 rm -f "$INST/VexitraLib.dll"
 VEXITRA_SIM="$TEST_TMP/quiet.sim" WIN_BIN=$(dirname "$RUNNABLE") start_program "$(basename "$RUNNABLE")"
 SETUP_PID=$PROGRAM_PID
-FIRST="Vexitra $VERSION Setup"
+FIRST="$TITLE Setup"
 # Later pages add an empty subcaption to the title.
-PAGES="Vexitra $VERSION Setup "
+PAGES="$TITLE Setup "
 if ui wait "$FIRST" 30000 > /dev/null; then
     ui click "$FIRST" 1 || bad "Next on the welcome page"
     ui waittext "$PAGES" 1 "I &Agree" > /dev/null || bad "no licence page"
@@ -360,8 +395,26 @@ wine reg query "$KEY" > /dev/null 2>&1 && bad "Uninstall key left behind after /
 # not empty a folder that is not named Vexitra.
 
 OWN="$WINEPREFIX/drive_c/R&D"
+# A record left by a broken installation, naming no installation of ours, is
+# no reason to install anywhere but where asked.
+wine reg add "$KEY" /v InstallLocation /d 'C:\nowhere' /f > /dev/null 2>&1
+wine reg add "$KEY" /v DisplayVersion /d 'x.y' /f > /dev/null 2>&1
 run_and_settle "$RUNNABLE" /S '/D=C:\R&D' || bad "silent install into C:\R&D"
 expect_eq 'C:\R&D' "$(reg_value InstallLocation)" "InstallLocation of C:\R&D" || bad "/D= ignored"
+# A folder made outside Program Files gets the rights of Program Files. Wine
+# accepts the call but keeps no access rules on files (it reads back rules
+# made from the Unix mode); where it does keep them, they must be ours.
+FOLDER_SDDL='D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)'
+rights=$(wine "$WIN_BIN/folderrights.exe" 'C:\R&D' 2> /dev/null | tr -d '\r')
+mkdir -p "$TEST_TMP/scratch"
+wine "$WIN_BIN/folderrights.exe" set "Z:${TEST_TMP//\//\\}\\scratch" "$FOLDER_SDDL" > /dev/null 2>&1
+if [ "$(wine "$WIN_BIN/folderrights.exe" "Z:${TEST_TMP//\//\\}\\scratch" 2> /dev/null | tr -d '\r')" = "$FOLDER_SDDL" ]; then
+    expect_eq "$FOLDER_SDDL" "$rights" "rights of C:\R&D" || bad "C:\R&D lacks the rights of Program Files"
+else
+    echo "note: Wine keeps no access rules on files; C:\R&D reads back as $rights"
+fi
+grep -q "could not set the rights" "$WINEPREFIX/drive_c/ProgramData/Vexitra/Setup.log" 2> /dev/null &&
+    bad "the installer could not set the folder's rights: $(grep 'could not set' "$WINEPREFIX/drive_c/ProgramData/Vexitra/Setup.log")"
 task_xml=$(iconv -f UTF-16 -t UTF-8 "$OWN/VexitraServiceTask.xml" 2> /dev/null | tr -d '\r')
 expect_contains '<Command>C:\R&amp;D\VexitraServiceStart.exe</Command>' "$task_xml" "task command in C:\R&D" ||
     bad "folder name not escaped in the task definition"
@@ -374,4 +427,4 @@ expect_eq "Lumivane.ini " "$(cd "$OWN" 2> /dev/null && ls | tr '\n' ' ')" "C:\R&
 wine reg query "$KEY" > /dev/null 2>&1 && bad "Uninstall key left behind after C:\R&D"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "installer: ok ($ARCH twin run, product checked as a file)"
+echo "installer: ok ($ARCH build run, product checked as a file)"

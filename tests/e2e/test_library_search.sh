@@ -21,7 +21,7 @@ host usb=5 display=1 tuio=0 mouse=0 rotation=0 resx=1920 resy=1080 originx=0 ori
 SIM
 export VEXITRA_SIM="$TEST_TMP/quiet.sim" VEXITRA_SIM_HOME="$TEST_TMP"
 # The native service's single-instance lock stays in this test's folder.
-export TMPDIR="$TEST_TMP"
+export XDG_RUNTIME_DIR="$TEST_TMP"
 
 # Every call the simulated library receives would be logged here.
 calls_logged() {
