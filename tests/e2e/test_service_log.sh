@@ -38,10 +38,10 @@ wait_line() {
 }
 
 # A start in a folder without the library: the error line lands in the log.
-timeout 60 wine "$PROG/VexitraServiceStart.exe" --an-option > /dev/null 2>&1 || bad "the starter failed"
+timeout 60 wine "$PROG/VexitraServiceStart.exe" --websocket > /dev/null 2>&1 || bad "the starter failed"
 wait_line "$LOG" "LoadLibrary error: VexitraLib.dll" 60 || bad "no load error in the log: $(cat "$LOG" 2> /dev/null)"
 log=$(tr -d '\r' < "$LOG" 2> /dev/null)
-grep -qE '^==== [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} VexitraServiceStart: ".*\\VexitraService\.exe" --an-option$' <<< "$log" ||
+grep -qE '^==== [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} VexitraServiceStart: ".*\\VexitraService\.exe" --websocket$' <<< "$log" ||
     bad "no time-stamped start line with the service's command line: $log"
 expect_eq 2 "$(grep -c . <<< "$log")" "lines after one start" || bad "log after one start"
 
