@@ -27,6 +27,15 @@ export XDG_RUNTIME_DIR="$TEST_TMP"
 calls_logged() {
     [ -s "$1" ]
 }
+# wait_calls LOG SECONDS: the library has logged a call.
+wait_calls() {
+    local deadline=$((SECONDS + $2))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        calls_logged "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 # wait_line FILE TEXT SECONDS
 wait_line() {
@@ -58,9 +67,9 @@ if [ -x "$NATIVE_BIN/VexitraService" ] && [ -f "$NATIVE_BIN/VexitraLib.so" ]; th
     (cd "$N/cwd" && VEXITRA_SIM_LOG="$N/calls-beside.log" exec "$N/prog/VexitraService") > "$N/beside.log" 2>&1 &
     pid=$!
     wait_line "$N/beside.log" "LoadDLL():: Load VexitraLib.so." 20 || bad "native library beside the program not loaded: $(cat "$N/beside.log")"
+    wait_calls "$N/calls-beside.log" 20 || bad "the library beside the native program was never called"
     kill "$pid" 2> /dev/null
     wait "$pid" 2> /dev/null
-    calls_logged "$N/calls-beside.log" || bad "the library beside the native program was never called"
 else
     echo "native service not built; native part skipped"
 fi
@@ -104,9 +113,9 @@ cp "$WIN_BIN/VexitraLib.dll" "$W/prog/"
 VEXITRA_SIM_LOG="$W/beside-calls.log" wine "$W/prog/VexitraService.exe" > "$W/beside.log" 2> /dev/null &
 pid=$!
 wait_line "$W/beside.log" "LoadDLL():: Load VexitraLib.dll." 60 || bad "library beside the service not loaded: $(cat "$W/beside.log")"
+wait_calls "$W/beside-calls.log" 30 || bad "the library beside the service was never called"
 kill "$pid" 2> /dev/null
 wait "$pid" 2> /dev/null
-calls_logged "$W/beside-calls.log" || bad "the library beside the service was never called"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "library search: ok"
