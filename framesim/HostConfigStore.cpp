@@ -113,6 +113,21 @@ bool HostConfigStore::load() {
     return true;
 }
 
+bool HostConfigStore::stampAfterTheCurrentFile(const std::string& temporary) const {
+    const platform::FileStamp current = platform::fileStamp(path_);
+    if (!current.exists) return true;
+    // A step of one unit is enough where the file system keeps the time as
+    // it is given; a coarser one rounds it away, so larger steps follow.
+    std::uint64_t step = 1;
+    for (int attempt = 0; attempt < 12; ++attempt, step *= 10) {
+        const platform::FileStamp written = platform::fileStamp(temporary);
+        if (!written.exists) return false;
+        if (written.modified > current.modified) return true;
+        if (!platform::setFileModified(temporary, current.modified + step)) return false;
+    }
+    return false;
+}
+
 bool HostConfigStore::save() {
     unsaved_ = true;
     // A name of this writer's own beside the store, so that two processes
@@ -137,7 +152,7 @@ bool HostConfigStore::save() {
             return false;
         }
     }
-    if (!platform::replaceFile(temporary, path_)) {
+    if (!stampAfterTheCurrentFile(temporary) || !platform::replaceFile(temporary, path_)) {
         std::remove(temporary.c_str());
         return false;
     }

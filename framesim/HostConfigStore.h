@@ -14,7 +14,10 @@
 // last write time, without opening it) and reads the file again when it
 // changed, and a change is made to what the file holds at that moment and
 // written to a new file that then replaces the old one in one step; a reader
-// never sees half a file.
+// never sees half a file. Each new file is stamped later than the one it
+// replaces: the file clock's coarse steps would otherwise give two records
+// of one size written within one step the same stamp, and a process that
+// read the first would never read the second.
 // Entries that do not parse are ignored (and dropped at the next write).
 // Not thread-safe: the simulator serialises access within a process. Two
 // processes that store at the very same moment may lose one of the changes.
@@ -51,6 +54,9 @@ private:
     // False when the file exists but could not be read.
     bool load();
     bool save();
+    // Moves the finished new file's write time past the current file's,
+    // unless it already is; false when that cannot be done.
+    bool stampAfterTheCurrentFile(const std::string& temporary) const;
 
     std::string path_;
     std::map<int, vexitra::HostConfig> records_;

@@ -4,6 +4,10 @@
 // Windows, nanoseconds on Linux; std::filesystem gives only whole seconds on
 // Windows). A file replaced by another (see FileReplace.h) gets the stamp of
 // the new one. Cheap: no handle is opened.
+// The clock behind a write time moves in coarse steps (a scheduler tick on
+// Linux, up to about 15 ms on Windows), so two writes of one size in quick
+// succession can leave equal stamps; a writer that must be seen sets the
+// time itself (setFileModified).
 
 #include <cstdint>
 #include <string>
@@ -22,5 +26,9 @@ struct FileStamp {
 
 // exists is false when the file is missing or its attributes cannot be read.
 FileStamp fileStamp(const std::string& path);
+
+// Sets the file's last write time, in the units of FileStamp::modified (the
+// file system may round it). False when that cannot be done.
+bool setFileModified(const std::string& path, std::uint64_t modified);
 
 }  // namespace platform

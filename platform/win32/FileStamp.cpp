@@ -15,4 +15,17 @@ FileStamp fileStamp(const std::string& path) {
     return stamp;
 }
 
+bool setFileModified(const std::string& path, std::uint64_t modified) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(modified & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(modified >> 32);
+    const bool done = SetFileTime(file, nullptr, nullptr, &time) != 0;
+    CloseHandle(file);
+    return done;
+}
+
 }  // namespace platform

@@ -121,5 +121,22 @@ TEST_F(HostConfigStoreTest, StoresOnOneFileSeeEachOthersChanges) {
     EXPECT_EQ(files, 1u);
 }
 
+// The file's clock moves in coarse steps (a scheduler tick on Linux, up to
+// about 15 ms on Windows): records of one size stored one after the other
+// within one step must still each be read by the other process.
+TEST_F(HostConfigStoreTest, ChangesOfOneSizeWithinOneClockStepAreSeen) {
+    HostConfigStore service(path_);
+    HostConfigStore controller(path_);
+    ASSERT_TRUE(controller.set(7, record(0)));
+    for (int seed = 1; seed <= 200; ++seed) {
+        ASSERT_TRUE(service.get(7).has_value());  // reads what is there now
+        ASSERT_TRUE(controller.set(7, record(seed)));
+        const auto got = service.get(7);
+        const vexitra::HostConfig want = record(seed);
+        ASSERT_TRUE(got.has_value());
+        ASSERT_EQ(std::memcmp(&*got, &want, sizeof want), 0) << "change " << seed << " unseen";
+    }
+}
+
 }  // namespace
 }  // namespace framesim
