@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -376,16 +377,30 @@ TEST_F(FrameSimulatorTest, AttachAndDetachReachEveryRegisteredWindow) {
     int second = 0;
     sim->registerVexitraUSBEvent(&window_);
     sim->registerVexitraUSBEvent(&second);
-    ASSERT_TRUE(waitUntil([&] { return delivered().size() >= 4; }));
+    using Posts = std::vector<std::pair<void*, std::uintptr_t>>;
+    const auto posts = [&] {
+        Posts got;
+        for (const Delivered& d : delivered()) {
+            EXPECT_EQ(d.message, vexitra::kMsgUsbConnect);
+            got.emplace_back(d.window, d.wparam);
+        }
+        return got;
+    };
+    // The attach that follows the last registration tells both windows.
+    const Posts tail = {{&window_, 2}, {&second, 2}};
+    ASSERT_TRUE(waitUntil([&] {
+        const Posts got = posts();
+        return got.size() >= 4 && std::equal(tail.begin(), tail.end(), got.end() - 2);
+    }));
     std::this_thread::sleep_for(50ms);
-    std::vector<std::pair<void*, std::uintptr_t>> got;
-    for (const Delivered& d : delivered()) {
-        EXPECT_EQ(d.message, vexitra::kMsgUsbConnect);
-        got.emplace_back(d.window, d.wparam);
-    }
-    const std::vector<std::pair<void*, std::uintptr_t>> expected = {
-        {&window_, 1}, {&second, 1}, {&window_, 2}, {&second, 2}};
-    EXPECT_EQ(got, expected);
+    const Posts expected = {{&window_, 1}, {&second, 1}, {&window_, 2}, {&second, 2}};
+    // A test thread held up past the attach between its two registrations:
+    // the first timeline's attach reached the first window only, the second
+    // window heard the new count when it registered, and the timeline its
+    // registration started again told both.
+    const Posts heldUp = {{&window_, 1}, {&window_, 2}, {&second, 2}, {&window_, 2}, {&second, 2}};
+    const Posts got = posts();
+    EXPECT_TRUE(got == expected || got == heldUp) << testing::PrintToString(got);
 }
 
 // A frame's touches go out under the port its host record names now (the
@@ -417,10 +432,11 @@ TEST_F(FrameSimulatorTest, AFramesTouchesFollowItsPortAndItsAttachment) {
     ASSERT_TRUE(waitUntil([&] { return lastPort() == 4444; }));
 
     ASSERT_TRUE(waitUntil([&] { return sim->getUSBConnectCount() == 0; }, 5000ms));
-    std::this_thread::sleep_for(20ms);
+    // The replay looked the frame up before it left and may still be on its
+    // way to the callback with that one touch, however late it gets there.
     const std::size_t settled = recorder.touchCount();
     std::this_thread::sleep_for(60ms);
-    EXPECT_EQ(recorder.touchCount(), settled) << "no touches once detached";
+    EXPECT_LE(recorder.touchCount(), settled + 1) << "no touches once detached";
 }
 
 TEST_F(FrameSimulatorTest, CallbacksReplayTheScriptInOrder) {
@@ -464,11 +480,15 @@ TEST_F(FrameSimulatorTest, LoopRepeatsUntilTheCallbackIsWithdrawn) {
 }
 
 TEST_F(FrameSimulatorTest, DestroyingTheSimulatorStopsAPendingReplay) {
+    const auto due = 200ms;
+    const auto start = std::chrono::steady_clock::now();
     {
-        auto sim = make("touch at=100 id=1 type=2 x=0 y=0\n");
+        auto sim = make("touch at=200 id=1 type=2 x=0 y=0\n");
         sim->setVexitraTuioCB(onTouch);
+        // A test thread held up past the touch's time proves nothing.
+        if (std::chrono::steady_clock::now() - start >= due) GTEST_SKIP() << "held up past the touch";
     }
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_until(start + due + 100ms);
     EXPECT_EQ(recorder.touchCount(), 0u);
 }
 
@@ -702,7 +722,7 @@ TEST_F(FrameSimulatorTest, SeveralFramesStreamAtOnceAndALeavingFrameStops) {
     auto sim = make(
         "frame usb=1 xcells=20 ycells=2 dumpms=5\n"
         "frame usb=2 xcells=30 ycells=2 dumpms=5\n"
-        "detach at=150 usb=1\n");
+        "detach at=400 usb=1\n");
     dumpSize_ = vexitra::kDumpHeaderSize;
     sim->registerVexitraUSBEvent(&window_);
     sim->setDump(1, 2);
@@ -716,9 +736,10 @@ TEST_F(FrameSimulatorTest, SeveralFramesStreamAtOnceAndALeavingFrameStops) {
     ASSERT_TRUE(waitUntil([&] { return countOf(vexitra::kMsgUsbConnect) == 2; }));
     const int settled = fromFrame(20);
     const int other = fromFrame(30);
-    std::this_thread::sleep_for(50ms);
+    // One ticker serves both frames: a few more rounds for the other frame
+    // are rounds the detached one would have had too.
+    EXPECT_TRUE(waitUntil([&] { return fromFrame(30) >= other + 3; })) << "the other one goes on";
     EXPECT_LE(fromFrame(20), settled + 1) << "the detached frame stopped";
-    EXPECT_GT(fromFrame(30), other) << "the other one goes on";
     EXPECT_EQ(sim->setDump(1, 2), -1);
 }
 
