@@ -106,7 +106,10 @@ protected:
 TEST_F(DeviceWatcherTest, AStormOfNoticesCostsOneReading) {
     auto w = watcher(RereadSchedule::Timing{600000, 200, 5000});
     w->start();
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i) w->notice();
+    // Held up for the settling time within the storm, the test has sent two.
+    if (std::chrono::steady_clock::now() - start >= 200ms) GTEST_SKIP() << "held up in the storm";
     ASSERT_TRUE(waitUntil([&] { return reads.load() >= 1; }));
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(reads.load(), 1);
