@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/GdiCanvas.h"
 
@@ -12,6 +14,27 @@ namespace {
 // The object behind a subclassed window. A property rather than the user
 // data slot: the slot belongs to whoever made the window class.
 constexpr char kSiteProperty[] = "VexitraCustomControl";
+
+// The same link kept on this side as well: every message to the window
+// looks its object up, and Wine answers GetProp with a round trip to its
+// server. Windows get their messages on the thread that made them, which
+// is also the thread that attaches and detaches.
+thread_local std::vector<std::pair<HWND, CustomControlWindow*>> attachedWindows;
+
+CustomControlWindow* attachedTo(HWND window) {
+    for (const auto& [w, site] : attachedWindows)
+        if (w == window) return site;
+    return nullptr;
+}
+
+void forget(HWND window) {
+    for (auto it = attachedWindows.begin(); it != attachedWindows.end(); ++it) {
+        if (it->first == window) {
+            attachedWindows.erase(it);
+            return;
+        }
+    }
+}
 
 void traceFailure(const char* what) {
     std::printf("[Control] %s failed (error %lu)\n", what, GetLastError());
@@ -50,6 +73,8 @@ CustomControlWindow::CustomControlWindow(HWND window, CustomControl& control, HW
         control_ = nullptr;
         return;
     }
+    forget(window_);
+    attachedWindows.emplace_back(window_, this);
     guarded("attach", [&] { control_->attached(this); });
 }
 
@@ -59,6 +84,7 @@ void CustomControlWindow::detach() {
     if (!control_) return;
     CustomControl* control = control_;
     control_ = nullptr;
+    if (attachedTo(window_) == this) forget(window_);
     if (IsWindow(window_)) {
         SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
         RemovePropA(window_, kSiteProperty);
@@ -96,7 +122,8 @@ void CustomControlWindow::showMessage(const std::string& text) {
 
 LRESULT CALLBACK CustomControlWindow::procedure(HWND window, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
-    auto* self = static_cast<CustomControlWindow*>(GetPropA(window, kSiteProperty));
+    CustomControlWindow* self = attachedTo(window);
+    if (!self) self = static_cast<CustomControlWindow*>(GetPropA(window, kSiteProperty));
     if (!self) return DefWindowProcA(window, message, wParam, lParam);
     return self->handle(message, wParam, lParam);
 }

@@ -47,8 +47,15 @@ DibSection::DibSection(int width, int height) {
 
 void DibSection::reset() {
     if (!bits_) return;
-    RestoreDC(dc_, -1);
-    SaveDC(dc_);
+    // Restoring selects the saved font again, which Wine's display driver
+    // pays for with a read of the X resources: only when a buffer changed
+    // state that its canvas does not put back itself (pen, brush and font
+    // it does).
+    if (stateChanged_) {
+        RestoreDC(dc_, -1);
+        SaveDC(dc_);
+        stateChanged_ = false;
+    }
     GdiFlush();
     std::memset(bits_, 0, static_cast<std::size_t>(width_) * height_ * sizeof(std::uint32_t));
 }
@@ -245,8 +252,24 @@ void DibCanvas::fillRect(const Rect& b, Color color) {
 }
 
 void DibCanvas::text(int x, int y, const std::string& s, TextAlign align) {
+    stateChanged();
     GdiCanvas::text(x, y, s, align);
     gdiPending_ = true;
+}
+
+void DibCanvas::setFont(const std::string& face, int pointSize, bool bold) {
+    stateChanged();
+    GdiCanvas::setFont(face, pointSize, bold);
+}
+
+void DibCanvas::setTextColor(Color color) {
+    stateChanged();
+    GdiCanvas::setTextColor(color);
+}
+
+void DibCanvas::setTextBackground(Color color, bool opaque) {
+    stateChanged();
+    GdiCanvas::setTextBackground(color, opaque);
 }
 
 std::unique_ptr<Canvas> DibCanvas::createBuffer(int width, int height) {

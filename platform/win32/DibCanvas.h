@@ -43,6 +43,9 @@ public:
     std::uint32_t* bits() const { return bits_; }
     // The DC's state as made (objects, colours, modes) and black pixels.
     void reset();
+    // Something beyond the objects a GdiCanvas puts back (text colours and
+    // modes) was set on the DC: the next reset restores the saved state.
+    void markStateChanged() { stateChanged_ = true; }
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -52,6 +55,7 @@ private:
     HGDIOBJ originalBitmap_ = nullptr;
     std::uint32_t* bits_ = nullptr;
     int width_ = 0, height_ = 0;
+    bool stateChanged_ = false;
 };
 
 // Sections of buffers that went away, kept for the next buffer of the same
@@ -73,6 +77,9 @@ public:
     PooledDibSection(const PooledDibSection&) = delete;
     PooledDibSection& operator=(const PooledDibSection&) = delete;
     const DibSection& section() const { return *section_; }
+
+protected:
+    void stateChanged() { section_->markStateChanged(); }
 
 private:
     std::unique_ptr<DibSection> section_;
@@ -101,6 +108,9 @@ public:
     void rectangle(const Rect& bounds) override;
     void fillRect(const Rect& bounds, Color color) override;
     void text(int x, int y, const std::string& text, TextAlign align) override;
+    void setFont(const std::string& face, int pointSize, bool bold) override;
+    void setTextColor(Color color) override;
+    void setTextBackground(Color color, bool opaque) override;
 
     std::unique_ptr<Canvas> createBuffer(int width, int height) override;
     void blit(int x, int y, int width, int height, Canvas& source, int sourceX,
