@@ -32,7 +32,11 @@ struct TimedReplay::Run {
             if (stopRequested.load()) return false;
             const auto now = Clock::now();
             if (now >= due) return true;
-            std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kSleepSlice));
+            // Whole milliseconds, rounded up: some platforms' sleep takes a
+            // wait below a millisecond as none at all, and the loop would
+            // spin on the clock until the due time instead of sleeping.
+            std::this_thread::sleep_for(std::chrono::ceil<std::chrono::milliseconds>(
+                std::min<Clock::duration>(due - now, kSleepSlice)));
         }
     }
 
