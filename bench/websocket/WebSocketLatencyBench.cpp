@@ -4,11 +4,15 @@
 //   - UDP alone, as the service runs without --websocket;
 //   - with --websocket and no client, 1 client and 32 clients (one of them
 //     measured, the others read on a thread of their own).
+// Each WebSocket case runs twice: with the bundle written to the clients
+// from the touch path while the hub sleeps (up to HubLimits::directWriteClients
+// clients), and with every write left to the hub's thread (woken per bundle).
 // The goals are ratios within one run: the WebSocket p50 within 1.5 times
 // the UDP p50, and the UDP p50 with 32 clients within 10 % of the UDP p50
 // with none. Built natively and for Windows (run under Wine).
 //
 //   websocket_latency_bench [events]
+//   websocket_latency_bench --calls   (what single socket calls cost)
 
 #include <algorithm>
 #include <atomic>
@@ -161,15 +165,17 @@ double percentile(std::vector<double> values, double q) {
 }
 
 // One run on its own port: the service with or without the hub, and clients.
-Figures run(int port, bool webSocket, int clients, int events) {
+Figures run(int port, bool webSocket, int clients, std::size_t directWriteClients, int events) {
     g_port = port;
     UdpReceiveSocket receiver(IpEndpointName("127.0.0.1", port));
 
     std::unique_ptr<vexitra::websocket::WebSocketHub> hub;
     vexitra::TouchService::PublisherFactory factory;
     if (webSocket) {
-        hub = std::make_unique<vexitra::websocket::WebSocketHub>(
-            "127.0.0.1", vexitra::websocket::HubLimits{}, [](const std::string&) {});
+        vexitra::websocket::HubLimits limits;
+        limits.directWriteClients = directWriteClients;
+        hub = std::make_unique<vexitra::websocket::WebSocketHub>("127.0.0.1", limits,
+                                                                 [](const std::string&) {});
         factory = vexitra::websocket::publisherFactory(*hub);
     }
     vexitra::EntryPoints table;
@@ -197,10 +203,14 @@ Figures run(int port, bool webSocket, int clients, int events) {
     });
     // The measured client has a thread of its own, like a page would; the
     // other clients share one.
+    // The others read in batches, every few milliseconds, as a busy page
+    // would: they load the service with their connections, and the
+    // benchmark's own reading (the dearest part under Wine) stays small.
     auto serve = [&stop](std::vector<Client*> mine, Arrivals* arrivals) {
         platform::SocketPoller poller;
         std::vector<platform::PollItem> items(mine.size());
         while (!stop.load()) {
+            if (arrivals == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             for (std::size_t i = 0; i < mine.size(); ++i) {
                 items[i].socket = mine[i]->socket();
                 items[i].wantRead = true;
@@ -233,7 +243,9 @@ Figures run(int port, bool webSocket, int clients, int events) {
                 std::fprintf(stderr, "frame %d did not arrive\n", fseq);
                 std::exit(1);
             }
-            std::this_thread::yield();
+            // A short sleep rather than a spin: the machine has few cores,
+            // and the threads measured need them.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     };
     // The clients are in once the first frame reaches them all.
@@ -271,32 +283,165 @@ Figures run(int port, bool webSocket, int clients, int events) {
 
 }  // namespace
 
+// What the pieces cost on this system (under Wine, each socket call is a
+// round trip to the Wine server): single calls, averaged, and the wake-up of
+// a thread that sleeps in each way of waiting, p50.
+void measureCalls() {
+    constexpr int kCalls = 2000;
+    const int port = 39350;
+    auto perCall = [](Clock::time_point start, int n) {
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
+    };
+    int error = 0;
+    std::unique_ptr<platform::TcpListener> listener =
+        platform::TcpListener::open("127.0.0.1", port, error);
+    std::unique_ptr<platform::TcpConnection> client =
+        platform::TcpConnection::connect("127.0.0.1", port, error);
+    std::unique_ptr<platform::TcpConnection> server;
+    while (listener && client && !server) server = listener->accept(64 * 1024);
+    if (!server) {
+        std::fprintf(stderr, "no connection: %d\n", error);
+        return;
+    }
+    char message[100] = {};
+    char buffer[65536];
+    std::size_t moved = 0;
+
+    UdpTransmitSocket udpOut(IpEndpointName("127.0.0.1", port + 1));
+    UdpReceiveSocket udpIn(IpEndpointName("127.0.0.1", port + 1));
+    IpEndpointName from;
+    double udpSend = 0;
+    Clock::time_point start;
+    for (int i = 0; i < kCalls; ++i) {
+        // One at a time: the receive buffer holds only so many.
+        start = Clock::now();
+        udpOut.Send(message, sizeof message);
+        udpSend += perCall(start, kCalls);
+        udpIn.ReceiveFrom(from, buffer, sizeof buffer);
+    }
+
+    double tcpSend = 0, tcpReceive = 0;
+    for (int i = 0; i < kCalls; i += 100) {
+        start = Clock::now();
+        for (int k = 0; k < 100; ++k) server->send(message, sizeof message, moved);
+        tcpSend += perCall(start, kCalls);
+        while (client->receive(buffer, sizeof buffer, moved) == platform::IoStatus::Done) {
+        }
+    }
+    for (int i = 0; i < kCalls; ++i) {
+        server->send(message, sizeof message, moved);
+        std::this_thread::sleep_for(std::chrono::microseconds(1));
+        start = Clock::now();
+        client->receive(buffer, sizeof message, moved);
+        tcpReceive += perCall(start, kCalls);
+    }
+    start = Clock::now();
+    for (int i = 0; i < kCalls; ++i) client->receive(buffer, sizeof buffer, moved);
+    const double tcpEmpty = perCall(start, kCalls);
+
+    platform::SocketPoller poller;
+    std::vector<platform::PollItem> items(1);
+    items[0].socket = client->native();
+    items[0].wantRead = true;
+    start = Clock::now();
+    for (int i = 0; i < kCalls; ++i) poller.wait(items, 0);
+    const double pollIdle = perCall(start, kCalls);
+    start = Clock::now();
+    for (int i = 0; i < kCalls; ++i) {
+        poller.wake();
+        poller.wait(items, 0);
+    }
+    const double wakeAndWait = perCall(start, kCalls);
+
+    std::printf("per call: UDP send %.1f us, TCP send %.1f us, TCP receive %.1f us "
+                "(nothing there: %.1f us), poll of one idle socket %.1f us, "
+                "wake + poll %.1f us\n",
+                udpSend, tcpSend, tcpReceive, tcpEmpty, pollIdle, wakeAndWait);
+
+    // Wake-ups across threads: a sender stamps, a sleeper stamps on return.
+    constexpr int kRounds = 500;
+    auto crossThread = [&](auto sleep, auto ring) {
+        std::vector<double> micros;
+        std::atomic<int> round{-1};
+        std::atomic<bool> awake{false};
+        Clock::time_point sent;
+        std::thread sleeper([&] {
+            for (int r = 0; r < kRounds; ++r) {
+                while (round.load() < r) std::this_thread::sleep_for(std::chrono::microseconds(20));
+                sleep();
+                micros.push_back(
+                    std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+                awake.store(true);
+            }
+        });
+        for (int r = 0; r < kRounds; ++r) {
+            awake.store(false);
+            round.store(r);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sent = Clock::now();
+            ring();
+            while (!awake.load()) std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+        sleeper.join();
+        return percentile(micros, 0.5);
+    };
+    const double udpWake = crossThread(
+        [&] { udpIn.ReceiveFrom(from, buffer, sizeof buffer); },
+        [&] { udpOut.Send(message, sizeof message); });
+    const double tcpWake = crossThread(
+        [&] {
+            items[0].wantRead = true;
+            poller.wait(items, platform::SocketPoller::kForever);
+            client->receive(buffer, sizeof buffer, moved);
+        },
+        [&] { server->send(message, sizeof message, moved); });
+    std::vector<platform::PollItem> none;
+    const double pollerWake = crossThread(
+        [&] { poller.wait(none, platform::SocketPoller::kForever); }, [&] { poller.wake(); });
+    std::printf("wake-up of a sleeping thread, p50: blocking UDP receive %.1f us, "
+                "poll + TCP receive %.1f us, poll woken by wake() %.1f us\n",
+                udpWake, tcpWake, pollerWake);
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--calls") == 0) {
+        measureCalls();
+        return 0;
+    }
     const int events = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int base = 39340;
+    const std::size_t touchPath = vexitra::websocket::HubLimits{}.directWriteClients;
     struct Setup {
         const char* name;
         bool webSocket;
         int clients;
+        std::size_t directWriteClients;
     };
-    const Setup setups[] = {{"UDP only (no --websocket)", false, 0},
-                            {"--websocket, no client", true, 0},
-                            {"--websocket, 1 client", true, 1},
-                            {"--websocket, 32 clients", true, 32}};
-    Figures figures[4];
-    for (int i = 0; i < 4; ++i) {
-        figures[i] = run(base + i, setups[i].webSocket, setups[i].clients, events);
+    const Setup setups[] = {
+        {"UDP only (no --websocket)", false, 0, touchPath},
+        {"--websocket, no client", true, 0, touchPath},
+        {"--websocket, 1 client", true, 1, touchPath},
+        {"  same, hub thread writes", true, 1, 0},
+        {"--websocket, 32 clients", true, 32, touchPath},
+        {"  same, touch path writes", true, 32, 64},
+    };
+    constexpr int kSetups = sizeof setups / sizeof setups[0];
+    Figures figures[kSetups];
+    for (int i = 0; i < kSetups; ++i) {
+        figures[i] = run(base + i, setups[i].webSocket, setups[i].clients,
+                         setups[i].directWriteClients, events);
         std::printf("%-28s UDP p50 %7.1f us p99 %7.1f us", setups[i].name, figures[i].udp50,
                     figures[i].udp99);
         if (setups[i].clients > 0)
-            std::printf("   WebSocket p50 %7.1f us p99 %7.1f us", figures[i].ws50, figures[i].ws99);
+            std::printf("   WebSocket p50 %7.1f us p99 %7.1f us  (%.2f)", figures[i].ws50,
+                        figures[i].ws99, figures[i].ws50 / figures[i].udp50);
         std::printf("\n");
         std::fflush(stdout);
     }
     std::printf("WebSocket p50 / UDP p50: 1 client %.2f, 32 clients %.2f (goal <= 1.5)\n",
-                figures[2].ws50 / figures[2].udp50, figures[3].ws50 / figures[3].udp50);
+                figures[2].ws50 / figures[2].udp50, figures[4].ws50 / figures[4].udp50);
     std::printf("UDP p50 with 32 clients / with none: %.2f against UDP only, %.2f against "
                 "--websocket without client (goal <= 1.10)\n",
-                figures[3].udp50 / figures[0].udp50, figures[3].udp50 / figures[1].udp50);
+                figures[4].udp50 / figures[0].udp50, figures[4].udp50 / figures[1].udp50);
     return 0;
 }

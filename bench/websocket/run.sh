@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Callback-to-arrival latency of the frame bundle over UDP and WebSocket, the
 # native build and the Windows build under Wine (websocket_latency_bench).
-# It binds fixed loopback ports (39340..39343): run it in a network
+# It binds fixed loopback ports (39340..39345): run it in a network
 # namespace of its own where others share the machine:
 #   unshare -n bash -c 'ip link set lo up; bash bench/websocket/run.sh build'
 # Usage: bench/websocket/run.sh <build dir> [events, default 10000]

@@ -5,7 +5,7 @@
 // so it needs nothing from the touch path and is always exactly as far as
 // the stream that it has been shown.
 //
-// Threading: none of its own; one thread (the WebSocket hub's).
+// Threading: none of its own; used under the WebSocket hub's clients lock.
 
 #include <array>
 #include <cstddef>

@@ -3,9 +3,10 @@
 // the opening handshake, the open stream (bundles out, client frames read
 // and dropped, pings and closes answered) and the orderly end.
 //
-// Threading: the hub's thread only. Every socket call is non-blocking; the
-// client keeps what could not be written yet and writes on when the hub
-// says the socket takes more.
+// Threading: whoever holds the hub's clients lock (its own thread, or the
+// touch path writing a bundle while the hub sleeps). Every socket call is
+// non-blocking; the client keeps what could not be written yet and writes on
+// when the hub says the socket takes more.
 
 #include <cstddef>
 #include <cstdint>

@@ -31,6 +31,49 @@ struct Command {
     std::unique_ptr<platform::TcpListener> listener;
 };
 
+struct PortState {
+    int id;
+    std::unique_ptr<platform::TcpListener> listener;
+    CursorMirror mirror;
+    std::list<std::unique_ptr<WebSocketClient>> clients;
+    std::uint64_t dropped = 0;
+    std::uint64_t droppedReported = 0;
+    std::uint64_t lastDropReportMs = 0;
+};
+
+std::size_t openClients(const PortState& port) {
+    std::size_t n = 0;
+    for (const auto& client : port.clients)
+        n += client->phase() == WebSocketClient::Phase::Open ? 1 : 0;
+    return n;
+}
+
+// Gives one packet to every open client of the port and writes what each
+// socket takes at once. Answers true when a client is left with output
+// waiting that it had not before (or broke): the hub's thread has to watch it.
+bool deliver(PortState& port, const char* data, std::size_t size, std::size_t queueLimit,
+             std::uint64_t now) {
+    port.mirror.observe(data, size);
+    if (openClients(port) == 0) return false;
+    // One frame for all: server frames are not masked, so every client
+    // gets the same bytes.
+    const SharedFrame frame = std::make_shared<const std::vector<std::uint8_t>>(
+        makeFrame(Opcode::Binary, data, size));
+    bool needsHub = false;
+    for (auto& client : port.clients) {
+        if (client->phase() != WebSocketClient::Phase::Open) continue;
+        const bool hadOutput = client->hasOutput();
+        if (client->enqueue(frame, queueLimit, now)) ++port.dropped;
+        // Behind waiting output a write would only come back empty; the hub
+        // already watches that socket.
+        if (hadOutput) continue;
+        client->flush(now);
+        needsHub = needsHub || client->hasOutput() ||
+                   client->phase() != WebSocketClient::Phase::Open;
+    }
+    return needsHub;
+}
+
 std::string format(const char* pattern, int port, const std::string& text) {
     char line[256];
     std::snprintf(line, sizeof line, pattern, port, text.c_str());
@@ -47,6 +90,12 @@ struct WebSocketHub::Core {
     Log log;
     Clock clockMs;
     platform::SocketPoller poller;
+
+    // The ports and their clients. The hub's thread holds it whenever it is
+    // not asleep in the poller; the touch path only tries it, and when it
+    // gets it, writes the bundle to the clients itself (see publish()).
+    std::mutex clientsLock;
+    std::vector<std::unique_ptr<PortState>> ports;  // guarded by clientsLock
 
     std::mutex lock;
     std::vector<HandOver> handOver;     // guarded by lock
@@ -71,16 +120,6 @@ struct WebSocketHub::Core {
 
 namespace {
 
-struct PortState {
-    int id;
-    std::unique_ptr<platform::TcpListener> listener;
-    CursorMirror mirror;
-    std::list<std::unique_ptr<WebSocketClient>> clients;
-    std::uint64_t dropped = 0;
-    std::uint64_t droppedReported = 0;
-    std::uint64_t lastDropReportMs = 0;
-};
-
 // The hub's thread: every socket call after the bind.
 class HubLoop {
 public:
@@ -93,6 +132,7 @@ public:
         std::vector<HandOver> handOver;
         std::vector<Command> commands;
 
+        std::unique_lock<std::mutex> clients(core_.clientsLock);
         while (!core_.stop.load(std::memory_order_acquire)) {
             items.clear();
             listenerOf.clear();
@@ -115,8 +155,12 @@ public:
                 }
             }
 
-            core_.poller.wait(items, timeoutMs());
+            const std::uint32_t timeout = timeoutMs();
+            // Asleep, the clients are the touch path's to write to.
+            clients.unlock();
+            core_.poller.wait(items, timeout);
             core_.wakePending.store(false, std::memory_order_release);
+            clients.lock();
             const std::uint64_t now = core_.clockMs();
 
             for (std::size_t i = 0; i < items.size(); ++i) {
@@ -144,7 +188,12 @@ public:
             }
             core_.applied.notify_all();
             commands.clear();
-            for (HandOver& packet : handOver) deliver(packet, now);
+            for (HandOver& packet : handOver) {
+                PortState* port = find(packet.portId);
+                if (port != nullptr)
+                    deliver(*port, packet.packet.data(), packet.packet.size(),
+                            limits_.clientQueueBundles, now);
+            }
             handOver.clear();
             if (handOverDropped != handOverReported_) {
                 handOverReported_ = handOverDropped;
@@ -154,6 +203,8 @@ public:
 
             for (auto& port : ports_) keepTime(*port, now);
         }
+        // The sockets close with the hub, whoever still holds a port.
+        ports_.clear();
     }
 
 private:
@@ -260,25 +311,10 @@ private:
                      ports_.end());
     }
 
-    void deliver(const HandOver& packet, std::uint64_t now) {
-        PortState* port = nullptr;
-        for (auto& candidate : ports_)
-            if (candidate->id == packet.portId) port = candidate.get();
-        if (port == nullptr) return;
-        port->mirror.observe(packet.packet.data(), packet.packet.size());
-        bool anyOpen = false;
-        for (auto& client : port->clients)
-            anyOpen = anyOpen || client->phase() == WebSocketClient::Phase::Open;
-        if (!anyOpen) return;
-        // One frame for all: server frames are not masked, so every client
-        // gets the same bytes.
-        const SharedFrame frame = std::make_shared<const std::vector<std::uint8_t>>(
-            makeFrame(Opcode::Binary, packet.packet.data(), packet.packet.size()));
-        for (auto& client : port->clients) {
-            if (client->phase() != WebSocketClient::Phase::Open) continue;
-            if (client->enqueue(frame, limits_.clientQueueBundles, now)) ++port->dropped;
-            client->flush(now);
-        }
+    PortState* find(int portId) {
+        for (auto& port : ports_)
+            if (port->id == portId) return port.get();
+        return nullptr;
     }
 
     void keepTime(PortState& port, std::uint64_t now) {
@@ -325,7 +361,7 @@ private:
 
     WebSocketHub::Core& core_;
     const HubLimits limits_;
-    std::vector<std::unique_ptr<PortState>> ports_;
+    std::vector<std::unique_ptr<PortState>>& ports_ = core_.ports;
     std::uint64_t handOverReported_ = 0;
 };
 
@@ -402,6 +438,34 @@ WebSocketPort::~WebSocketPort() {
 
 void WebSocketPort::publish(const char* data, std::size_t size) noexcept {
     try {
+        // While the hub's thread sleeps, the bundle goes to the clients from
+        // here, with non-blocking writes: that saves waking the thread, a
+        // round trip that costs more than the writes (most of all under
+        // Wine). A client that has output waiting only gets the bundle
+        // queued, and bundles still in the hand-over queue go first, so each
+        // client sees the order of publish(). With the hub busy, or with more
+        // clients than are worth writing to on the touch path, the hub's
+        // thread writes them instead.
+        WebSocketHub::Core& core = *core_;
+        std::unique_lock<std::mutex> clients(core.clientsLock, std::try_to_lock);
+        if (clients.owns_lock()) {
+            bool behind = false;
+            {
+                std::lock_guard<std::mutex> guard(core.lock);
+                behind = !core.handOver.empty() || !core.commands.empty();
+            }
+            PortState* port = nullptr;
+            for (auto& candidate : core.ports)
+                if (candidate->id == id_) port = candidate.get();
+            if (!behind && port != nullptr &&
+                openClients(*port) <= core.limits.directWriteClients) {
+                if (deliver(*port, data, size, core.limits.clientQueueBundles, core.clockMs()))
+                    core.wake();
+                return;
+            }
+            clients.unlock();
+        }
+
         std::vector<char> packet(data, data + size);
         {
             std::lock_guard<std::mutex> guard(core_->lock);

@@ -6,9 +6,12 @@
 // then the stream.
 //
 // Threading: the hub runs one thread of its own, which does every socket
-// call after the bind: accepting, handshakes, reading and writing. The touch
-// path only copies a bundle into a hand-over queue (a short lock, never held
-// across a socket call) and, when the hub thread sleeps, wakes it. Each
+// call after the bind but one: accepting, handshakes, reading, and writing
+// whatever a socket did not take at once. The touch path writes a bundle to
+// the clients itself (non-blocking, never waiting for the hub's lock) when
+// the hub's thread sleeps, the port has few clients and none of them has
+// output waiting; otherwise it copies the bundle into a hand-over queue (a
+// short lock, never held across a socket call) and wakes the hub. Each
 // client has a bounded queue; a client that does not read loses bundles
 // (counted, told on the console at most once a second) and is closed once
 // it has read nothing for a while. The UDP output and the other clients
@@ -37,6 +40,10 @@ struct HubLimits {
     std::size_t clientQueueBundles = 256;
     // Bundles handed over by the touch path and not yet taken by the hub.
     std::size_t handOverBundles = 4096;
+    // Up to this many open clients on a port, the touch path writes each
+    // bundle to them itself (non-blocking) while the hub's thread sleeps;
+    // with more, the hub's thread does, so that the touch path stays short.
+    std::size_t directWriteClients = 4;
     std::uint64_t handshakeTimeoutMs = 5000;
     // A client with output waiting that takes none of it for this long is closed.
     std::uint64_t stallTimeoutMs = 10000;

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -130,12 +131,15 @@ protected:
         l.lingerMs = 300;
         return l;
     }
-    void startHub(const ws::HubLimits& l) {
-        hub = std::make_unique<ws::WebSocketHub>("127.0.0.1", l, [this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(logLock);
-            log.push_back(line);
-            logChanged.notify_all();
-        });
+    void startHub(const ws::HubLimits& l, ws::WebSocketHub::Clock clock = {}) {
+        hub = std::make_unique<ws::WebSocketHub>(
+            "127.0.0.1", l,
+            [this](const std::string& line) {
+                std::lock_guard<std::mutex> guard(logLock);
+                log.push_back(line);
+                logChanged.notify_all();
+            },
+            std::move(clock));
     }
     void SetUp() override {
         startHub(limits());
@@ -210,6 +214,84 @@ TEST_F(WebSocketHubTest, ClientGetsThePresentThenEveryBundleUnchanged) {
     frame(7300, [&] { endpoint.touchUp(1); });
     ASSERT_GE(capture->datagrams.size(), 4u);
     for (const auto& datagram : capture->datagrams) EXPECT_EQ(peer.binary(), datagram);
+}
+
+TEST_F(WebSocketHubTest, EachClientGetsEveryBundleInOrderWhoeverWritesIt) {
+    // Bundles are written from the touch path while the hub sleeps and the
+    // port has few clients, by the hub's thread otherwise. A chatty client
+    // keeps the hub awake, and a slow clock keeps it long at its work, so
+    // that bundles also go through the hand-over queue between direct
+    // writes: none may overtake another.
+    for (const std::size_t direct : {std::size_t{0}, std::size_t{64}}) {
+        SCOPED_TRACE("directWriteClients " + std::to_string(direct));
+        port.reset();
+        hub.reset();
+        ws::HubLimits l = limits();
+        l.directWriteClients = direct;
+        l.clientQueueBundles = 8192;
+        // The hub's thread dawdles over its clock, while it holds the
+        // clients: bundles pile up in the hand-over queue behind its back.
+        const std::thread::id publishing = std::this_thread::get_id();
+        startHub(l, [publishing] {
+            if (std::this_thread::get_id() != publishing)
+                std::this_thread::sleep_for(std::chrono::microseconds(30));
+            return static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
+        });
+        port = hub->openPort(0);
+        ASSERT_NE(port, nullptr);
+
+        Peer chatty(port->port());
+        Peer quiet(port->port());
+        open(chatty);
+        open(quiet);
+        // As fast as they come for a while: queues may overflow and drop
+        // bundles, but what arrives must keep its order. The last one comes
+        // after a pause, so that nothing is full then.
+        constexpr std::uint32_t kLast = 0xFFFFFFFFu;
+        auto reading = [](Peer& peer, std::vector<std::uint32_t>& got) {
+            return std::thread([&peer, &got] {
+                for (;;) {
+                    const Bytes b = peer.binary();
+                    if (b.size() != 4) return;
+                    got.push_back(std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 |
+                                  std::uint32_t{b[2]} << 8 | b[3]);
+                    if (got.back() == kLast) return;
+                }
+            });
+        };
+        std::vector<std::uint32_t> gotChatty, gotQuiet;
+        std::thread readChatty = reading(chatty, gotChatty);
+        std::thread readQuiet = reading(quiet, gotQuiet);
+        std::atomic<bool> chatting{true};
+        std::thread chatter([&] {
+            while (chatting.load()) {
+                chatty.send(clientFrame(0x81, "ignored"));
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        });
+        auto publish = [&](std::uint32_t n) {
+            const char bundle[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                                    static_cast<char>(n >> 8), static_cast<char>(n)};
+            port->publish(bundle, sizeof bundle);
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        for (std::uint32_t n = 0; std::chrono::steady_clock::now() < until; ++n) publish(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        publish(kLast);
+        readChatty.join();
+        readQuiet.join();
+        chatting.store(false);
+        chatter.join();
+        for (const std::vector<std::uint32_t>* got : {&gotChatty, &gotQuiet}) {
+            ASSERT_FALSE(got->empty());
+            EXPECT_EQ(got->back(), kLast);
+            for (std::size_t i = 1; i < got->size(); ++i)
+                ASSERT_LT((*got)[i - 1], (*got)[i]) << "at " << i;
+        }
+    }
 }
 
 TEST_F(WebSocketHubTest, PingsAreAnsweredAndACloseEndsTheConnection) {
