@@ -74,6 +74,12 @@ bool deliver(PortState& port, const char* data, std::size_t size, std::size_t qu
     return needsHub;
 }
 
+PortState* findPort(std::vector<std::unique_ptr<PortState>>& ports, int portId) {
+    for (auto& port : ports)
+        if (port->id == portId) return port.get();
+    return nullptr;
+}
+
 std::string format(const char* pattern, int port, const std::string& text) {
     char line[256];
     std::snprintf(line, sizeof line, pattern, port, text.c_str());
@@ -107,6 +113,8 @@ struct WebSocketHub::Core {
     std::uint64_t commandsApplied = 0;  // guarded by lock
     std::condition_variable applied;
     std::uint64_t handOverDropped = 0;  // guarded by lock
+    // Rung when the hand-over queue gets a bundle, for the writer thread.
+    std::condition_variable handOverReady;
     int nextPortId = 1;                 // guarded by lock
     std::atomic<bool> stop{false};
     // Set by whoever rang the poller, cleared by the hub's thread before it
@@ -189,7 +197,7 @@ public:
             core_.applied.notify_all();
             commands.clear();
             for (HandOver& packet : handOver) {
-                PortState* port = find(packet.portId);
+                PortState* port = findPort(ports_, packet.portId);
                 if (port != nullptr)
                     deliver(*port, packet.packet.data(), packet.packet.size(),
                             limits_.clientQueueBundles, now);
@@ -311,12 +319,6 @@ private:
                      ports_.end());
     }
 
-    PortState* find(int portId) {
-        for (auto& port : ports_)
-            if (port->id == portId) return port.get();
-        return nullptr;
-    }
-
     void keepTime(PortState& port, std::uint64_t now) {
         const int number = port.listener->port();
         for (auto& client : port.clients) {
@@ -365,6 +367,43 @@ private:
     std::uint64_t handOverReported_ = 0;
 };
 
+// The writer thread: takes bundles off the hand-over queue and writes them to
+// the clients as soon as the hub's thread sleeps. It waits on a condition
+// variable, which wakes far sooner than a thread asleep in select() (under
+// Wine by milliseconds); the hub's thread is woken only for what it has to
+// watch, a client left with output waiting. Bundles that come while a port is
+// being opened or closed are left to the hub's thread, which does that first.
+void writeLoop(WebSocketHub::Core& core) {
+    std::vector<HandOver> batch;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(core.lock);
+            core.handOverReady.wait(guard, [&] {
+                return core.stop.load(std::memory_order_acquire) ||
+                       (!core.handOver.empty() && core.commands.empty());
+            });
+            if (core.stop.load(std::memory_order_acquire)) return;
+        }
+        std::lock_guard<std::mutex> clients(core.clientsLock);
+        {
+            std::lock_guard<std::mutex> guard(core.lock);
+            if (!core.commands.empty()) continue;
+            batch.swap(core.handOver);
+        }
+        const std::uint64_t now = core.clockMs();
+        bool needsHub = false;
+        for (HandOver& packet : batch) {
+            PortState* port = findPort(core.ports, packet.portId);
+            if (port != nullptr &&
+                deliver(*port, packet.packet.data(), packet.packet.size(),
+                        core.limits.clientQueueBundles, now))
+                needsHub = true;
+        }
+        batch.clear();
+        if (needsHub) core.wake();
+    }
+}
+
 }  // namespace
 
 WebSocketHub::WebSocketHub(std::string bindAddress, HubLimits limits, Log log, Clock clockMs)
@@ -378,11 +417,17 @@ WebSocketHub::WebSocketHub(std::string bindAddress, HubLimits limits, Log log, C
     core_->clockMs = clockMs ? std::move(clockMs) : &platform::tickCountMs;
     Core& core = *core_;
     thread_ = std::thread([&core] { HubLoop(core).run(); });
+    writer_ = std::thread([&core] { writeLoop(core); });
 }
 
 WebSocketHub::~WebSocketHub() {
-    core_->stop.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> guard(core_->lock);
+        core_->stop.store(true, std::memory_order_release);
+    }
+    core_->handOverReady.notify_all();
     core_->poller.wake();
+    writer_.join();
     thread_.join();
 }
 
@@ -444,7 +489,7 @@ void WebSocketPort::publish(const char* data, std::size_t size) noexcept {
         // Wine). A client that has output waiting only gets the bundle
         // queued, and bundles still in the hand-over queue go first, so each
         // client sees the order of publish(). With the hub busy, or with more
-        // clients than are worth writing to on the touch path, the hub's
+        // clients than are worth writing to on the touch path, the writer
         // thread writes them instead.
         WebSocketHub::Core& core = *core_;
         std::unique_lock<std::mutex> clients(core.clientsLock, std::try_to_lock);
@@ -474,8 +519,11 @@ void WebSocketPort::publish(const char* data, std::size_t size) noexcept {
                 return;
             }
             core_->handOver.push_back(HandOver{id_, std::move(packet)});
+            // A port being opened or closed is the hub thread's to finish
+            // first; the writer thread leaves the queue to it meanwhile.
+            if (!core_->commands.empty()) core_->wake();
         }
-        core_->wake();
+        core_->handOverReady.notify_one();
     } catch (...) {
         // Nothing may reach the touch path; the bundle is lost to WebSocket
         // clients only.

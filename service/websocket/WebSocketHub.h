@@ -5,13 +5,14 @@
 // that connects first gets the present (a catch-up bundle, see CursorMirror),
 // then the stream.
 //
-// Threading: the hub runs one thread of its own, which does every socket
-// call after the bind but one: accepting, handshakes, reading, and writing
-// whatever a socket did not take at once. The touch path writes a bundle to
-// the clients itself (non-blocking, never waiting for the hub's lock) when
-// the hub's thread sleeps, the port has few clients and none of them has
+// Threading: the hub runs two threads of its own. One does every socket
+// call after the bind but the writing of bundles: accepting, handshakes,
+// reading, and writing on whatever a socket did not take at once; the other,
+// the writer, writes the bundles handed over to it. The touch path writes a
+// bundle to the clients itself (non-blocking, never waiting for the hub's
+// lock) when the hub's thread sleeps, the port has few clients and none has
 // output waiting; otherwise it copies the bundle into a hand-over queue (a
-// short lock, never held across a socket call) and wakes the hub. Each
+// short lock, never held across a socket call) for the writer. Each
 // client has a bounded queue; a client that does not read loses bundles
 // (counted, told on the console at most once a second) and is closed once
 // it has read nothing for a while. The UDP output and the other clients
@@ -42,8 +43,10 @@ struct HubLimits {
     std::size_t handOverBundles = 4096;
     // Up to this many open clients on a port, the touch path writes each
     // bundle to them itself (non-blocking) while the hub's thread sleeps;
-    // with more, the hub's thread does, so that the touch path stays short.
-    std::size_t directWriteClients = 4;
+    // with more, the hub's writer thread does. Off (0) by default: the
+    // writer thread is woken about as soon, and the touch path does no
+    // socket call at all.
+    std::size_t directWriteClients = 0;
     std::uint64_t handshakeTimeoutMs = 5000;
     // A client with output waiting that takes none of it for this long is closed.
     std::uint64_t stallTimeoutMs = 10000;
@@ -81,6 +84,7 @@ public:
 private:
     std::shared_ptr<Core> core_;
     std::thread thread_;
+    std::thread writer_;
 };
 
 class WebSocketPort {

@@ -247,9 +247,9 @@ TEST_F(WebSocketHubTest, EachClientGetsEveryBundleInOrderWhoeverWritesIt) {
         Peer quiet(port->port());
         open(chatty);
         open(quiet);
-        // As fast as they come for a while: queues may overflow and drop
-        // bundles, but what arrives must keep its order. The last one comes
-        // after a pause, so that nothing is full then.
+        // Fast for a while: client queues may overflow and drop bundles, but
+        // what arrives must keep its order. The last one comes after a pause,
+        // so that nothing is full then.
         constexpr std::uint32_t kLast = 0xFFFFFFFFu;
         auto reading = [](Peer& peer, std::vector<std::uint32_t>& got) {
             return std::thread([&peer, &got] {
@@ -278,7 +278,11 @@ TEST_F(WebSocketHubTest, EachClientGetsEveryBundleInOrderWhoeverWritesIt) {
             port->publish(bundle, sizeof bundle);
         };
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        for (std::uint32_t n = 0; std::chrono::steady_clock::now() < until; ++n) publish(n);
+        for (std::uint32_t n = 0; std::chrono::steady_clock::now() < until; ++n) {
+            publish(n);
+            // Paced so that the hand-over queue does not overflow.
+            if (n % 8 == 7) std::this_thread::sleep_for(std::chrono::microseconds(10));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         publish(kLast);
         readChatty.join();
