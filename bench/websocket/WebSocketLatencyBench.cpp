@@ -4,9 +4,9 @@
 //   - UDP alone, as the service runs without --websocket;
 //   - with --websocket and no client, 1 client and 32 clients (one of them
 //     measured, the others read on a thread of their own).
-// Each WebSocket case runs twice: as configured by default (bundles written by
-// the hub's writer thread), and with the bundle written to the clients from
-// the touch path while the hub sleeps (HubLimits::directWriteClients).
+// Each WebSocket case runs twice: as configured by default (the touch path
+// writes to up to HubLimits::directWriteClients clients while the hub sleeps,
+// the hub's writer thread to more), and with the other way of writing.
 // The goals are ratios within one run: the WebSocket p50 within 1.5 times
 // the UDP p50, and the UDP p50 with 32 clients within 10 % of the UDP p50
 // with none. Built natively and for Windows (run under Wine).
@@ -421,7 +421,7 @@ int main(int argc, char** argv) {
         {"UDP only (no --websocket)", false, 0, touchPath},
         {"--websocket, no client", true, 0, touchPath},
         {"--websocket, 1 client", true, 1, touchPath},
-        {"  same, touch path writes", true, 1, 4},
+        {"  same, writer thread writes", true, 1, 0},
         {"--websocket, 32 clients", true, 32, touchPath},
         {"  same, touch path writes", true, 32, 64},
     };

@@ -43,10 +43,10 @@ struct HubLimits {
     std::size_t handOverBundles = 4096;
     // Up to this many open clients on a port, the touch path writes each
     // bundle to them itself (non-blocking) while the hub's thread sleeps;
-    // with more, the hub's writer thread does. Off (0) by default: the
-    // writer thread is woken about as soon, and the touch path does no
-    // socket call at all.
-    std::size_t directWriteClients = 0;
+    // with more, the hub's writer thread does (a wake-up costs more than a
+    // few writes, most of all under Wine; many writes would hold up the
+    // touch path).
+    std::size_t directWriteClients = 4;
     std::uint64_t handshakeTimeoutMs = 5000;
     // A client with output waiting that takes none of it for this long is closed.
     std::uint64_t stallTimeoutMs = 10000;
