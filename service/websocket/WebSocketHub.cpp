@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -104,7 +105,9 @@ struct WebSocketHub::Core {
     std::vector<std::unique_ptr<PortState>> ports;  // guarded by clientsLock
 
     std::mutex lock;
-    std::vector<HandOver> handOver;     // guarded by lock
+    // At the limit the oldest bundle makes room: the newest carries the
+    // present, and after a burst it may be the last one for a long while.
+    std::deque<HandOver> handOver;      // guarded by lock
     std::vector<Command> commands;      // guarded by lock
     // Commands queued so far and applied so far by the hub's thread; a port
     // opened again right after its handle went waits for its old listener
@@ -137,7 +140,7 @@ public:
         std::vector<platform::PollItem> items;
         std::vector<PortState*> listenerOf;
         std::vector<std::pair<PortState*, WebSocketClient*>> clientOf;
-        std::vector<HandOver> handOver;
+        std::deque<HandOver> handOver;
         std::vector<Command> commands;
 
         std::unique_lock<std::mutex> clients(core_.clientsLock);
@@ -374,7 +377,7 @@ private:
 // watch, a client left with output waiting. Bundles that come while a port is
 // being opened or closed are left to the hub's thread, which does that first.
 void writeLoop(WebSocketHub::Core& core) {
-    std::vector<HandOver> batch;
+    std::deque<HandOver> batch;
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(core.lock);
@@ -514,9 +517,13 @@ void WebSocketPort::publish(const char* data, std::size_t size) noexcept {
         std::vector<char> packet(data, data + size);
         {
             std::lock_guard<std::mutex> guard(core_->lock);
-            if (core_->handOver.size() >= core_->limits.handOverBundles) {
+            if (core_->limits.handOverBundles == 0) {
                 ++core_->handOverDropped;
                 return;
+            }
+            if (core_->handOver.size() >= core_->limits.handOverBundles) {
+                core_->handOver.pop_front();
+                ++core_->handOverDropped;
             }
             core_->handOver.push_back(HandOver{id_, std::move(packet)});
             // A port being opened or closed is the hub thread's to finish

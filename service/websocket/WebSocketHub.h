@@ -39,7 +39,8 @@ struct HubLimits {
     std::size_t maxHandshakes = 64;
     // Bundles waiting per client; at the limit the oldest is dropped.
     std::size_t clientQueueBundles = 256;
-    // Bundles handed over by the touch path and not yet taken by the hub.
+    // Bundles handed over by the touch path and not yet taken by the hub; at
+    // the limit the oldest is dropped.
     std::size_t handOverBundles = 4096;
     // Up to this many open clients on a port, the touch path writes each
     // bundle to them itself (non-blocking) while the hub's thread sleeps;

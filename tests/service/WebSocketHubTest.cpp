@@ -164,6 +164,8 @@ protected:
         return peer.binary();
     }
 
+    void publishFastThenOnceMore(bool paced);
+
     std::mutex logLock;
     std::condition_variable logChanged;
     std::vector<std::string> log;
@@ -216,12 +218,12 @@ TEST_F(WebSocketHubTest, ClientGetsThePresentThenEveryBundleUnchanged) {
     for (const auto& datagram : capture->datagrams) EXPECT_EQ(peer.binary(), datagram);
 }
 
-TEST_F(WebSocketHubTest, EachClientGetsEveryBundleInOrderWhoeverWritesIt) {
-    // Bundles are written from the touch path while the hub sleeps and the
-    // port has few clients, by the hub's thread otherwise. A chatty client
-    // keeps the hub awake, and a slow clock keeps it long at its work, so
-    // that bundles also go through the hand-over queue between direct
-    // writes: none may overtake another.
+// Publishes as fast as it may for 300 ms to a port with two clients (one of
+// them chatty, so that the hub stays awake, and a hub that dawdles over its
+// clock, so that bundles pile up in the hand-over queue between direct
+// writes), then once more after a pause. Whatever arrives must keep its
+// order, and the last bundle must reach both clients.
+void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
     for (const std::size_t direct : {std::size_t{0}, std::size_t{64}}) {
         SCOPED_TRACE("directWriteClients " + std::to_string(direct));
         port.reset();
@@ -280,8 +282,7 @@ TEST_F(WebSocketHubTest, EachClientGetsEveryBundleInOrderWhoeverWritesIt) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         for (std::uint32_t n = 0; std::chrono::steady_clock::now() < until; ++n) {
             publish(n);
-            // Paced so that the hand-over queue does not overflow.
-            if (n % 8 == 7) std::this_thread::sleep_for(std::chrono::microseconds(10));
+            if (paced && n % 8 == 7) std::this_thread::sleep_for(std::chrono::microseconds(10));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         publish(kLast);
@@ -295,6 +296,105 @@ TEST_F(WebSocketHubTest, EachClientGetsEveryBundleInOrderWhoeverWritesIt) {
             for (std::size_t i = 1; i < got->size(); ++i)
                 ASSERT_LT((*got)[i - 1], (*got)[i]) << "at " << i;
         }
+    }
+}
+
+TEST_F(WebSocketHubTest, EachClientGetsEveryBundleInOrderWhoeverWritesIt) {
+    // Bundles are written from the touch path while the hub sleeps and the
+    // port has few clients, by the hub's thread otherwise: none may overtake
+    // another. Paced so that the hand-over queue does not overflow.
+    publishFastThenOnceMore(true);
+}
+
+TEST_F(WebSocketHubTest, AFullHandOverQueueDropsBundlesButStallsNoClient) {
+    // Unpaced, the touch path outruns the hub and the hand-over queue
+    // overflows: bundles are dropped there, and the clients must go on
+    // receiving what comes after.
+    publishFastThenOnceMore(false);
+}
+
+TEST_F(WebSocketHubTest, AFullHandOverQueueKeepsTheNewestBundles) {
+    // The hub is held at its work (in its clock, with the clients locked),
+    // so that neither it nor its writer takes anything off the hand-over
+    // queue while more bundles come than it holds. The last one, which may
+    // be the last for a long while, must still reach every client once the
+    // hub goes on; the oldest make room and are counted.
+    for (const std::size_t direct : {std::size_t{0}, std::size_t{64}}) {
+        SCOPED_TRACE("directWriteClients " + std::to_string(direct));
+        port.reset();
+        hub.reset();
+        {
+            std::lock_guard<std::mutex> guard(logLock);
+            log.clear();
+        }
+        ws::HubLimits l = limits();
+        l.directWriteClients = direct;
+        l.handOverBundles = 64;
+        l.clientQueueBundles = 1024;
+        // Shared with the hub's clock, which may outlive a failed round.
+        struct Gate {
+            std::mutex lock;
+            std::condition_variable changed;
+            bool closed = false;
+            bool held = false;
+        };
+        const auto gate = std::make_shared<Gate>();
+        const std::thread::id publishing = std::this_thread::get_id();
+        startHub(l, [gate, publishing] {
+            if (std::this_thread::get_id() != publishing) {
+                std::unique_lock<std::mutex> guard(gate->lock);
+                gate->held = gate->closed;
+                gate->changed.notify_all();
+                gate->changed.wait(guard, [&] { return !gate->closed; });
+                gate->held = false;
+            }
+            return static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
+        });
+        port = hub->openPort(0);
+        ASSERT_NE(port, nullptr);
+        Peer first(port->port());
+        Peer second(port->port());
+        open(first);
+        open(second);
+        ASSERT_TRUE(logged("connected"));
+
+        // A client frame wakes the hub, which then stops in its clock.
+        {
+            std::lock_guard<std::mutex> guard(gate->lock);
+            gate->closed = true;
+        }
+        first.send(clientFrame(0x81, "wake"));
+        {
+            std::unique_lock<std::mutex> guard(gate->lock);
+            const bool held = gate->changed.wait_for(guard, std::chrono::seconds(5),
+                                                     [&] { return gate->held; });
+            gate->closed = held;
+            gate->changed.notify_all();
+            ASSERT_TRUE(held);
+        }
+        constexpr std::uint32_t kBundles = 100;
+        for (std::uint32_t n = 0; n < kBundles; ++n) {
+            const char bundle[4] = {0, 0, static_cast<char>(n >> 8), static_cast<char>(n)};
+            port->publish(bundle, sizeof bundle);
+        }
+        {
+            std::lock_guard<std::mutex> guard(gate->lock);
+            gate->closed = false;
+        }
+        gate->changed.notify_all();
+
+        for (Peer* peer : {&first, &second}) {
+            for (std::uint32_t n = kBundles - l.handOverBundles; n < kBundles; ++n) {
+                const Bytes b = peer->binary();
+                ASSERT_EQ(b.size(), 4u) << "bundle " << n;
+                ASSERT_EQ(std::uint32_t{b[2]} << 8 | b[3], n);
+            }
+        }
+        EXPECT_TRUE(logged("[WebSocket] bundles dropped, hand-over queue full: " +
+                           std::to_string(kBundles - l.handOverBundles)));
     }
 }
 
