@@ -206,11 +206,8 @@ public:
                             limits_.clientQueueBundles, now);
             }
             handOver.clear();
-            if (handOverDropped != handOverReported_) {
-                handOverReported_ = handOverDropped;
-                core_.log("[WebSocket] bundles dropped, hand-over queue full: " +
-                          std::to_string(handOverDropped));
-            }
+            handOverDropped_ = handOverDropped;
+            reportHandOverDrops(now);
 
             for (auto& port : ports_) keepTime(*port, now);
         }
@@ -225,6 +222,10 @@ private:
     std::uint32_t timeoutMs() const {
         std::uint64_t wait = platform::SocketPoller::kForever;
         const std::uint64_t now = core_.clockMs();
+        if (handOverDropped_ != handOverReported_) {
+            const std::uint64_t due = handOverReportMs_ + limits_.dropReportMs;
+            wait = std::min(wait, due > now ? due - now : 0);
+        }
         for (const auto& port : ports_) {
             if (port->dropped != port->droppedReported) {
                 const std::uint64_t due = port->lastDropReportMs + limits_.dropReportMs;
@@ -242,6 +243,18 @@ private:
             }
         }
         return static_cast<std::uint32_t>(wait);
+    }
+
+    // A touch path that outruns the hub drops bundles by the thousand: the
+    // console hears of it at most once a period.
+    void reportHandOverDrops(std::uint64_t now) {
+        if (handOverDropped_ == handOverReported_ ||
+            now - handOverReportMs_ < limits_.dropReportMs)
+            return;
+        core_.log("[WebSocket] bundles dropped, hand-over queue full: " +
+                  std::to_string(handOverDropped_));
+        handOverReported_ = handOverDropped_;
+        handOverReportMs_ = now;
     }
 
     std::size_t count(const PortState& port, WebSocketClient::Phase phase) const {
@@ -367,7 +380,9 @@ private:
     WebSocketHub::Core& core_;
     const HubLimits limits_;
     std::vector<std::unique_ptr<PortState>>& ports_ = core_.ports;
+    std::uint64_t handOverDropped_ = 0;
     std::uint64_t handOverReported_ = 0;
+    std::uint64_t handOverReportMs_ = 0;
 };
 
 // The writer thread: takes bundles off the hand-over queue and writes them to

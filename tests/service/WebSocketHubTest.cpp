@@ -228,6 +228,11 @@ void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
         SCOPED_TRACE("directWriteClients " + std::to_string(direct));
         port.reset();
         hub.reset();
+        {
+            std::lock_guard<std::mutex> guard(logLock);
+            log.clear();
+        }
+        const auto started = std::chrono::steady_clock::now();
         ws::HubLimits l = limits();
         l.directWriteClients = direct;
         l.clientQueueBundles = 8192;
@@ -296,13 +301,22 @@ void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
             for (std::size_t i = 1; i < got->size(); ++i)
                 ASSERT_LT((*got)[i - 1], (*got)[i]) << "at " << i;
         }
+        // Drops on the hand-over are told at most once a second.
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count();
+        std::lock_guard<std::mutex> guard(logLock);
+        long told = 0;
+        for (const std::string& line : log)
+            told += line.find("hand-over queue full") != std::string::npos ? 1 : 0;
+        EXPECT_LE(told, 1 + seconds);
     }
 }
 
 TEST_F(WebSocketHubTest, EachClientGetsEveryBundleInOrderWhoeverWritesIt) {
     // Bundles are written from the touch path while the hub sleeps and the
     // port has few clients, by the hub's thread otherwise: none may overtake
-    // another. Paced so that the hand-over queue does not overflow.
+    // another. Paced so that the hand-over queue seldom overflows.
     publishFastThenOnceMore(true);
 }
 
