@@ -20,6 +20,8 @@
 ;   /NODEMO     leave the demo frame out even where the earlier install had it
 ;   /WEBSOCKET  also serve the touches to web pages over WebSocket (the
 ;               service's --websocket); /NOWEBSOCKET turns it off again
+;   /TOUCHINPUT the touches as Windows touch input instead of a mouse pointer
+;               (the service's --touch-input); /NOTOUCHINPUT turns it off again
 ;   /START      silent mode only: start the touch service when done
 ; Command line of the uninstaller (Uninstall.exe in the install folder):
 ;   /S          silent
@@ -111,7 +113,6 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 the Vexitra deve
 !include "Sections.nsh"
 !include "x64.nsh"
 
-Var PrevDemo        ; "1" when the demo frame was chosen last time
 Var ServiceWasRunning
 Var Updating        ; "1" when an earlier installation is updated in its folder
 Var StartAfterSilent
@@ -125,7 +126,7 @@ Var ServiceArguments ; the service's options, from the components chosen
 !insertmacro MUI_PAGE_LICENSE "${SRCDIR}/LICENSE.txt"
 ; The description under the list, so that the components' names show whole.
 !define MUI_COMPONENTSPAGE_SMALLDESC
-!define MUI_COMPONENTSPAGE_TEXT_TOP "The programs are always installed. The demo frame is a simulated touch frame for trying the programs without hardware; leave it off on a PC that has a Vexitra frame. Web pages get the touches only when asked for."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "The programs are always installed. The demo frame is a simulated touch frame for trying the programs without hardware; leave it off on a PC that has a Vexitra frame. The touches go to web pages or as Windows touch input only when asked for."
 !insertmacro MUI_PAGE_COMPONENTS
 ; An update goes where the installed version is; there is no folder to choose.
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderOnUpdate
@@ -557,24 +558,36 @@ Section /o "Demo frame (no hardware)" SecDemo
   ${EndIf}
 SectionEnd
 
+; Components that only give the service an option install nothing: the
+; logon task passes the option (see -Logon task).
 Section /o "Touches for web pages (WebSocket)" SecWebSocket
-  ; Nothing to install: the service serves WebSocket when started with
-  ; --websocket, which the logon task then passes (see -Logon task).
-  WriteRegStr HKLM "${UNINST_KEY}" "WebSocket" "1"
 SectionEnd
 
+Section /o "Windows touch input (instead of a mouse pointer)" SecTouchInput
+SectionEnd
+
+; A component chosen adds the service's OPTION to $ServiceArguments. The
+; choice goes into the Uninstall key's VALUE ("1" or "0"), from which the
+; next update takes it (KEPT_CHOICE).
+!macro SERVICE_OPTION SECTION VALUE OPTION
+  ${If} ${SectionIsSelected} ${SECTION}
+    ${If} $ServiceArguments == ""
+      StrCpy $ServiceArguments "${OPTION}"
+    ${Else}
+      StrCpy $ServiceArguments "$ServiceArguments ${OPTION}"
+    ${EndIf}
+    WriteRegStr HKLM "${UNINST_KEY}" "${VALUE}" "1"
+  ${Else}
+    WriteRegStr HKLM "${UNINST_KEY}" "${VALUE}" "0"
+  ${EndIf}
+!macroend
+
 ; After the components, so that the task's command line follows them. A
-; component that gives the service an option adds it here:
-;   ${If} ${SectionIsSelected} ${SecX}
-;     StrCpy $ServiceArguments "$ServiceArguments --x"
-;   ${EndIf}
+; component that gives the service an option adds it here.
 Section "-Logon task"
   StrCpy $ServiceArguments ""
-  ${If} ${SectionIsSelected} ${SecWebSocket}
-    StrCpy $ServiceArguments "--websocket"
-  ${Else}
-    WriteRegStr HKLM "${UNINST_KEY}" "WebSocket" "0"
-  ${EndIf}
+  !insertmacro SERVICE_OPTION ${SecWebSocket} "WebSocket" "--websocket"
+  !insertmacro SERVICE_OPTION ${SecTouchInput} "TouchInput" "--touch-input"
   Call WriteTaskXml
   nsExec::ExecToLog '"$SYSDIR\schtasks.exe" /Create /TN "${TASK_NAME}" /XML "$INSTDIR\${TASK_FILE}" /F'
   Pop $0
@@ -600,11 +613,33 @@ SectionEnd
 LangString DESC_Programs ${LANG_ENGLISH} "VexitraService (touch service), VexitraController, Lumivane, Flashwell, the README and the licence. They use the frame maker's VexitraLib.dll, which is not part of this installer."
 LangString DESC_Demo ${LANG_ENGLISH} "A simulated touch frame (our own VexitraLib.dll) for trying the programs without hardware."
 LangString DESC_WebSocket ${LANG_ENGLISH} "The touch service also serves the touches to web pages (TUIO over WebSocket, ws://127.0.0.1:<TUIO port>/, this PC only)."
+LangString DESC_TouchInput ${LANG_ENGLISH} "Every finger as Windows touch input (pinch, zoom, two hands) instead of one mouse pointer; Windows 8 and later."
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecPrograms} $(DESC_Programs)
   !insertmacro MUI_DESCRIPTION_TEXT ${SecDemo} $(DESC_Demo)
   !insertmacro MUI_DESCRIPTION_TEXT ${SecWebSocket} $(DESC_WebSocket)
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecTouchInput} $(DESC_TouchInput)
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; An optional component: an update keeps the choice made before (the
+; Uninstall key's VALUE is "1"), /SWITCH on the command line ($R0) chooses
+; it and /NOSWITCH leaves it out.
+!macro KEPT_CHOICE SECTION VALUE SWITCH
+  ReadRegStr $R1 HKLM "${UNINST_KEY}" "${VALUE}"
+  ${If} $R1 == 1
+    !insertmacro SelectSection ${SECTION}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/${SWITCH}" $R1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SECTION}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/NO${SWITCH}" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SECTION}
+  ${EndIf}
+!macroend
 
 Function .onInit
   !if "${ARCH}" == "x64"
@@ -626,38 +661,10 @@ Function .onInit
     Quit
   ${EndIf}
 
-  ReadRegStr $PrevDemo HKLM "${UNINST_KEY}" "DemoFrame"
-  ${If} $PrevDemo == 1
-    !insertmacro SelectSection ${SecDemo}
-  ${EndIf}
-
-  ; An update keeps the choice made before.
-  ReadRegStr $R0 HKLM "${UNINST_KEY}" "WebSocket"
-  ${If} $R0 == 1
-    !insertmacro SelectSection ${SecWebSocket}
-  ${EndIf}
-
   ${GetParameters} $R0
-  ClearErrors
-  ${GetOptions} $R0 "/WEBSOCKET" $R1
-  ${IfNot} ${Errors}
-    !insertmacro SelectSection ${SecWebSocket}
-  ${EndIf}
-  ClearErrors
-  ${GetOptions} $R0 "/NOWEBSOCKET" $R1
-  ${IfNot} ${Errors}
-    !insertmacro UnselectSection ${SecWebSocket}
-  ${EndIf}
-  ClearErrors
-  ${GetOptions} $R0 "/DEMO" $R1
-  ${IfNot} ${Errors}
-    !insertmacro SelectSection ${SecDemo}
-  ${EndIf}
-  ClearErrors
-  ${GetOptions} $R0 "/NODEMO" $R1
-  ${IfNot} ${Errors}
-    !insertmacro UnselectSection ${SecDemo}
-  ${EndIf}
+  !insertmacro KEPT_CHOICE ${SecDemo} "DemoFrame" "DEMO"
+  !insertmacro KEPT_CHOICE ${SecWebSocket} "WebSocket" "WEBSOCKET"
+  !insertmacro KEPT_CHOICE ${SecTouchInput} "TouchInput" "TOUCHINPUT"
   ClearErrors
   ${GetOptions} $R0 "/START" $R1
   ${IfNot} ${Errors}

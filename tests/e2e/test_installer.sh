@@ -134,6 +134,7 @@ run_and_settle "$EARLIER_SETUP" /S || bad "silent install of $EARLIER"
 expect_eq "$EARLIER" "$(reg_value DisplayVersion)" "DisplayVersion after the earlier install" || bad "earlier install"
 [ -e "$INST/VexitraLib.dll" ] && bad "the demo frame was installed without being asked for"
 expect_eq "0" "$(reg_value WebSocket)" "WebSocket after the earlier install" || bad "WebSocket on by default"
+expect_eq "0" "$(reg_value TouchInput)" "TouchInput after the earlier install" || bad "touch input on by default"
 iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | grep -q '<Arguments>' &&
     bad "the logon task passes options nobody asked for"
 
@@ -147,7 +148,7 @@ ini_before=$(md5sum < "$INST/Lumivane.ini")
 # The firmware packer that earlier versions installed is taken away; an
 # update goes into the installed folder whatever /D= says.
 cp "$WIN_BIN/fwpack.exe" "$INST/fwpack.exe"
-run_and_settle "$RUNNABLE" /S /DEMO /WEBSOCKET '/D=C:\Elsewhere' || bad "silent install of $VERSION"
+run_and_settle "$RUNNABLE" /S /DEMO /WEBSOCKET /TOUCHINPUT '/D=C:\Elsewhere' || bad "silent install of $VERSION"
 [ -e "$WINEPREFIX/drive_c/Elsewhere" ] && bad "the update made a second installation in C:\Elsewhere"
 expect_eq "Flashwell.exe FlashwellX.exe LICENSE.txt Lumivane.exe Lumivane.ini LumivaneX.exe Panel_0.txt README.txt Uninstall.exe VexitraController.exe VexitraControllerX.exe VexitraLib.dll VexitraService.exe VexitraServiceStart.exe VexitraServiceTask.xml " \
     "$(installed_files)" "install folder" || bad "installed files"
@@ -185,7 +186,7 @@ grep -q 'Starts the Vexitra touch service' "$TASK" 2> /dev/null || bad "the regi
 task_xml=$(iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | tr -d '\r')
 for part in '<LogonTrigger>' '<RunLevel>HighestAvailable</RunLevel>' '<GroupId>S-1-5-32-545</GroupId>' \
     "<Command>$WIN_INST\\VexitraServiceStart.exe</Command>" '<Priority>4</Priority>' \
-    '<Arguments>--websocket</Arguments>'; do
+    '<Arguments>--websocket --touch-input</Arguments>'; do
     expect_contains "$part" "$task_xml" "task definition" || bad "task definition lacks $part"
 done
 # One task for whoever logs on: the built-in Users group, no account.
@@ -298,12 +299,33 @@ done
 [ -n "$before" ] && [ -n "$after" ] && [ "$after" != "$before" ] ||
     bad "the update did not restart the service (pid before [$before], after [$after])"
 cmp -s "$MAKER" "$INST/VexitraLib.dll" || bad "an update replaced the maker's library copied over the demo frame"
-# The update kept the touches for web pages: the task and the restarted service.
+# The update kept the touches for web pages and the Windows touch input: the
+# task and the restarted service.
 expect_eq "1" "$(reg_value WebSocket)" "WebSocket after the update" || bad "an update dropped the WebSocket choice"
+expect_eq "1" "$(reg_value TouchInput)" "TouchInput after the update" || bad "an update dropped the touch input choice"
+iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | grep -q '<Arguments>--websocket --touch-input</Arguments>' ||
+    bad "an update dropped --websocket or --touch-input from the logon task"
+for option in --websocket --touch-input; do
+    tr '\0' ' ' < "/proc/$after/cmdline" 2> /dev/null | grep -q -- "$option" ||
+        bad "the restarted service runs without $option: $(tr '\0' ' ' < "/proc/$after/cmdline")"
+done
+
+# A switch beginning with NO takes back a choice kept from before, and only that one.
+before=$after
+VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S /NOTOUCHINPUT > /dev/null 2>&1 || bad "update /NOTOUCHINPUT"
+after=""
+for _ in $(seq 1 50); do
+    after=$(service_pid)
+    [ -n "$after" ] && [ "$after" != "$before" ] && break
+    sleep 0.2
+done
+expect_eq "0 1" "$(reg_value TouchInput) $(reg_value WebSocket)" "TouchInput and WebSocket after /NOTOUCHINPUT" ||
+    bad "/NOTOUCHINPUT"
 iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | grep -q '<Arguments>--websocket</Arguments>' ||
-    bad "an update dropped --websocket from the logon task"
-tr '\0' ' ' < "/proc/$after/cmdline" 2> /dev/null | grep -q -- '--websocket' ||
-    bad "the restarted service runs without --websocket: $(tr '\0' ' ' < "/proc/$after/cmdline")"
+    bad "the logon task after /NOTOUCHINPUT: $(iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | grep '<Arguments>')"
+[ -n "$after" ] && [ "$after" != "$before" ] || bad "the update /NOTOUCHINPUT did not restart the service"
+tr '\0' ' ' < "/proc/$after/cmdline" 2> /dev/null | grep -q -- '--touch-input' &&
+    bad "the service restarted after /NOTOUCHINPUT runs with --touch-input"
 
 # --- Silent uninstall keeps the operator's files -----------------------------
 
