@@ -613,7 +613,7 @@ SectionEnd
 LangString DESC_Programs ${LANG_ENGLISH} "VexitraService (touch service), VexitraController, Lumivane, Flashwell, the README and the licence. They use the frame maker's VexitraLib.dll, which is not part of this installer."
 LangString DESC_Demo ${LANG_ENGLISH} "A simulated touch frame (our own VexitraLib.dll) for trying the programs without hardware."
 LangString DESC_WebSocket ${LANG_ENGLISH} "The touch service also serves the touches to web pages (TUIO over WebSocket, ws://127.0.0.1:<TUIO port>/, this PC only)."
-LangString DESC_TouchInput ${LANG_ENGLISH} "Every finger as Windows touch input (pinch, zoom, two hands) instead of one mouse pointer; Windows 8 and later."
+LangString DESC_TouchInput ${LANG_ENGLISH} "Applications get every finger as Windows touch input (pinch, zoom) instead of one mouse pointer."
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecPrograms} $(DESC_Programs)
   !insertmacro MUI_DESCRIPTION_TEXT ${SecDemo} $(DESC_Demo)
