@@ -82,6 +82,15 @@ std::string serviceUsage() {
         left.resize(width, ' ');
         text += "  " + left + "  " + row.help + "\n";
     }
+    // What an operator needs beyond the options: where the destinations come
+    // from, that frames are followed while the service runs, and the exit codes.
+    text +=
+        "\nEach frame's TUIO address and port, display and mouse setting come from its host\n"
+        "configuration in the frame library (set them with VexitraController). Frames that\n"
+        "are plugged in, removed or reconfigured while the service runs are followed.\n"
+        "The service runs until it is ended; one instance at a time.\n"
+        "\nExit codes: 0 --help or --version; 1 the frame library could not be loaded or\n"
+        "another instance runs; 2 a bad command line.\n";
     return text;
 }
 
