@@ -51,9 +51,8 @@ public:
 };
 
 // Registers a window class for a custom control of the program's own
-// instance, unless a class of that name exists already: double clicks, full
-// redraw on horizontal and vertical size changes, a DC of each window's own
-// (its state outlives a paint: set what you use), the default window
+// instance, unless a class of that name exists already: double clicks and
+// full redraw on horizontal and vertical size changes, the default window
 // procedure, no extra bytes, no icon, the arrow cursor, the button-face
 // background, no menu. Dialog templates that name the class can be created
 // only after this. False when registration failed. Hosts without window

@@ -12,11 +12,7 @@ bool registerCustomControlClass(const std::string& className) {
     if (GetClassInfoA(instance, className.c_str(), &existing)) return true;
 
     WNDCLASSA wc{};
-    // A DC of the window's own: a shared one is reset at every BeginPaint
-    // and EndPaint, and each reset selects the stock font again, which
-    // Wine's X11 driver answers by reading the X resources afresh. A
-    // control repainted for every frame dump would pay that twice a paint.
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = DefWindowProcA;
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
