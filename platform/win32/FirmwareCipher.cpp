@@ -4,6 +4,8 @@
 
 #include <wincrypt.h>
 
+#include "platform/win32/CryptoHandles.h"
+
 #include <cstdio>
 #include <limits>
 
@@ -17,54 +19,6 @@ void traceFailure(const char* call) {
     std::printf("[Cipher] %s failed, error 0x%08lx\n", call, GetLastError());
     std::fflush(stdout);
 }
-
-// One owner per handle kind; each releases what it holds on every path.
-class ProviderContext {
-public:
-    ProviderContext() = default;
-    ~ProviderContext() {
-        if (handle_) CryptReleaseContext(handle_, 0);
-    }
-    ProviderContext(const ProviderContext&) = delete;
-    ProviderContext& operator=(const ProviderContext&) = delete;
-    HCRYPTPROV* out() { return &handle_; }
-    HCRYPTPROV get() const { return handle_; }
-
-private:
-    HCRYPTPROV handle_ = 0;
-};
-
-class HashObject {
-public:
-    HashObject() = default;
-    ~HashObject() { destroy(); }
-    HashObject(const HashObject&) = delete;
-    HashObject& operator=(const HashObject&) = delete;
-    HCRYPTHASH* out() { return &handle_; }
-    HCRYPTHASH get() const { return handle_; }
-    void destroy() {
-        if (handle_) CryptDestroyHash(handle_);
-        handle_ = 0;
-    }
-
-private:
-    HCRYPTHASH handle_ = 0;
-};
-
-class KeyObject {
-public:
-    KeyObject() = default;
-    ~KeyObject() {
-        if (handle_) CryptDestroyKey(handle_);
-    }
-    KeyObject(const KeyObject&) = delete;
-    KeyObject& operator=(const KeyObject&) = delete;
-    HCRYPTKEY* out() { return &handle_; }
-    HCRYPTKEY get() const { return handle_; }
-
-private:
-    HCRYPTKEY handle_ = 0;
-};
 
 }  // namespace
 

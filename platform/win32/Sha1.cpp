@@ -4,6 +4,8 @@
 
 #include <wincrypt.h>
 
+#include "platform/win32/CryptoHandles.h"
+
 #include <cstdio>
 #include <limits>
 
@@ -16,42 +18,12 @@ void traceFailure(const char* call) {
     std::fflush(stdout);
 }
 
-class VerifyContext {
-public:
-    VerifyContext() = default;
-    ~VerifyContext() {
-        if (handle_) CryptReleaseContext(handle_, 0);
-    }
-    VerifyContext(const VerifyContext&) = delete;
-    VerifyContext& operator=(const VerifyContext&) = delete;
-    HCRYPTPROV* out() { return &handle_; }
-    HCRYPTPROV get() const { return handle_; }
-
-private:
-    HCRYPTPROV handle_ = 0;
-};
-
-class HashObject {
-public:
-    HashObject() = default;
-    ~HashObject() {
-        if (handle_) CryptDestroyHash(handle_);
-    }
-    HashObject(const HashObject&) = delete;
-    HashObject& operator=(const HashObject&) = delete;
-    HCRYPTHASH* out() { return &handle_; }
-    HCRYPTHASH get() const { return handle_; }
-
-private:
-    HCRYPTHASH handle_ = 0;
-};
-
 }  // namespace
 
 bool sha1(const void* data, std::size_t size, Sha1Digest& digest) {
     if (size > std::numeric_limits<DWORD>::max()) return false;
     // Declared in release order: the hash before its context.
-    VerifyContext context;
+    ProviderContext context;
     // A verify-only context needs no key container: nothing is stored.
     if (!CryptAcquireContextA(context.out(), nullptr, nullptr, PROV_RSA_FULL,
                               CRYPT_VERIFYCONTEXT)) {
