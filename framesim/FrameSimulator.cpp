@@ -123,6 +123,43 @@ FrameSimulator::~FrameSimulator() {
     mouseReplay_.stop();
     tuioReplay_.stop();
     attachReplay_.stop();
+    for (auto& replay : callTimedReplays_) replay->stop();
+}
+
+// ---- call log and the events timed from a call ----
+
+namespace {
+
+// Whether a call's log line is the awaited text or starts with it and a
+// blank: "setDump" names every setDump call, "setDump 7 0" only that one.
+bool callMatches(const std::string& line, const std::string& awaited) {
+    return line.compare(0, awaited.size(), awaited) == 0 &&
+           (line.size() == awaited.size() || line[awaited.size()] == ' ');
+}
+
+}  // namespace
+
+void FrameSimulator::log(const CallLine& line) {
+    log_.write(line);
+    std::vector<TimedAction> due;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (awaitingCall_.empty()) return;
+        auto waiting = std::stable_partition(
+            awaitingCall_.begin(), awaitingCall_.end(),
+            [&](const AttachEventSpec& e) { return !callMatches(line.text(), e.afterCall); });
+        for (auto it = waiting; it != awaitingCall_.end(); ++it) due.push_back(attachmentAction(*it));
+        awaitingCall_.erase(waiting, awaitingCall_.end());
+    }
+    if (due.empty()) return;
+    std::lock_guard<std::mutex> lock(replayMutex_);
+    callTimedReplays_.erase(std::remove_if(callTimedReplays_.begin(), callTimedReplays_.end(),
+                                           [](const std::unique_ptr<TimedReplay>& r) {
+                                               return !r->running();
+                                           }),
+                            callTimedReplays_.end());
+    callTimedReplays_.push_back(std::make_unique<TimedReplay>());
+    callTimedReplays_.back()->start(std::move(due), 0);
 }
 
 // ---- lookup (mutex_ held) ----
@@ -176,15 +213,27 @@ int FrameSimulator::registerVexitraUSBEvent(void* window) {
         delivery_.post(window, vexitra::kMsgUsbConnect, static_cast<std::uintptr_t>(count));
 
     std::vector<TimedAction> actions;
+    std::vector<AttachEventSpec> awaiting;
     for (const AttachEventSpec& e : script_.attachments) {
-        actions.push_back({e.atMs, [this, e] { applyAttachment(e.usbIndex, e.attach); }});
+        if (e.afterCall.empty())
+            actions.push_back(attachmentAction(e));
+        else
+            awaiting.push_back(e);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        awaitingCall_ = std::move(awaiting);
     }
     std::lock_guard<std::mutex> lock(replayMutex_);
     attachReplay_.start(std::move(actions), 0);
     return 1;
 }
 
-void FrameSimulator::applyAttachment(int usb, bool attach) {
+TimedAction FrameSimulator::attachmentAction(const AttachEventSpec& e) {
+    return {e.atMs, [this, e] { applyAttachment(e.usbIndex, e.attach, e.sent); }};
+}
+
+void FrameSimulator::applyAttachment(int usb, bool attach, bool sent) {
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -196,18 +245,22 @@ void FrameSimulator::applyAttachment(int usb, bool attach) {
         }
         count = attachedCount();
     }
-    postDeviceCount(count);
+    postDeviceCount(count, sent);
 }
 
-void FrameSimulator::postDeviceCount(int count) {
+void FrameSimulator::postDeviceCount(int count, bool sent) {
     std::vector<void*> windows;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         windows = noticeWindows_;
     }
-    if (!delivery_.post) return;
+    // A send that gives up is still handled once the window's thread takes
+    // it; only the library's thread stops waiting.
+    const MessageDelivery::Deliver& deliver =
+        !sent ? delivery_.post : delivery_.sendFromWorker ? delivery_.sendFromWorker : delivery_.send;
+    if (!deliver) return;
     for (void* window : windows)
-        delivery_.post(window, vexitra::kMsgUsbConnect, static_cast<std::uintptr_t>(count));
+        deliver(window, vexitra::kMsgUsbConnect, static_cast<std::uintptr_t>(count));
 }
 
 void FrameSimulator::leaveBus(FrameState& f) {

@@ -24,10 +24,12 @@
 //     (0) for an unknown or detached frame, a silent frame or no window.
 //   - registerVexitraUSBEvent(window) posts 0x503 with the attached count to
 //     that window and schedules the script's attach/detach events relative
-//     to this call; each posts 0x503 with the new count to every window
-//     registered so far, as does a frame that leaves or rejoins the bus. The
-//     other messages go to the window registered last. A null window
-//     forgets them all.
+//     to this call, or, for an event with a call to wait for (after=), to
+//     the first such call from then on; each posts 0x503 with the new count
+//     to every window registered so far, as does a frame that leaves or
+//     rejoins the bus. An event scripted with sent=1 sends its 0x503 from
+//     the library's thread instead (the bounded send). The other messages go
+//     to the window registered last. A null window forgets them all.
 //   - The host configuration store is shared with other processes that
 //     load the library (see HostConfigStore.h).
 //   - setVexitraTuioCB / setVexitraMouseCB replay the script's timed events on
@@ -196,7 +198,9 @@ private:
     const FrameState* declaredByUsb(int usb) const;
     int attachedCount() const;
 
-    void applyAttachment(int usb, bool attach);
+    void applyAttachment(int usb, bool attach, bool sent);
+    // The replay action of a scripted attach or detach.
+    TimedAction attachmentAction(const AttachEventSpec& e);
     // mutex_ held: the frame is gone from the bus, its stream and transfer end.
     void leaveBus(FrameState& f);
     // mutex_ held: whether the next acknowledgement of the transfer goes out.
@@ -210,15 +214,18 @@ private:
     void startDumpTicker();
     void dumpTick();
     void postToWindow(unsigned message, std::uintptr_t wparam);
-    // 0x503 with the attached count to every registered window.
-    void postDeviceCount(int count);
+    // 0x503 with the attached count to every registered window; sent=true
+    // sends it from the calling library thread instead of posting it.
+    void postDeviceCount(int count, bool sent = false);
     // mutex_ held: the record getHostConfig answers for the frame, if any.
     std::optional<vexitra::HostConfig> hostConfigOf(const FrameState& f);
     // Replay thread: the key a frame's touch goes out under; false while
     // the frame is detached.
     bool touchKeyOf(int usb, int& key);
     int fillDeviceInfo(int index, char* name, char* ver, int* type, int* usb, int* vid, int* pid);
-    void log(const CallLine& line) { log_.write(line); }
+    // Writes the call's log line, then starts the events that waited for
+    // this call.
+    void log(const CallLine& line);
 
     const SimScript script_;
     const MessageDelivery delivery_;
@@ -231,6 +238,9 @@ private:
     void* window_ = nullptr;
     std::vector<void*> noticeWindows_;
     Transfer transfer_;
+    // Attach and detach events armed by the last registration that wait for
+    // a call; each leaves the list when its call comes.
+    std::vector<AttachEventSpec> awaitingCall_;
 
     // Replays run actions that use the members above, so they come last and
     // are stopped first on destruction. replayMutex_ serialises their start
@@ -241,6 +251,7 @@ private:
     TimedReplay mouseReplay_;
     TimedReplay dumpTicker_;
     std::map<int, std::unique_ptr<TimedReplay>> restarts_;  // by usbindexNo
+    std::vector<std::unique_ptr<TimedReplay>> callTimedReplays_;  // one per call that came
 };
 
 }  // namespace framesim

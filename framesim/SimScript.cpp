@@ -351,6 +351,11 @@ void applyAttachment(const Fields& f, ParseState& st, bool attach) {
     e.atMs = eventTime(f);
     e.usbIndex = static_cast<int>(f.integer("usb", kIntMin, kIntMax));
     e.attach = attach;
+    if (f.has("after")) {
+        e.afterCall = f.text("after");
+        if (e.afterCall.empty()) throw LineError("'after' names no call");
+    }
+    e.sent = f.flag("sent", false);
     if (!st.knowsUsb(e.usbIndex)) throw LineError("no frame with usb=" + f.text("usb"));
     st.script.attachments.push_back(e);
 }
@@ -377,8 +382,8 @@ const std::vector<Directive>& directives() {
         {"mouse", {"at", "type", "x", "y"}, applyMouse},
         {"loop", {"ms"}, applyLoop},
         {"levels", {"usb", "x", "y"}, applyLevels},
-        {"attach", {"at", "usb"}, [](const Fields& f, ParseState& st) { applyAttachment(f, st, true); }},
-        {"detach", {"at", "usb"}, [](const Fields& f, ParseState& st) { applyAttachment(f, st, false); }},
+        {"attach", {"at", "usb", "after", "sent"}, [](const Fields& f, ParseState& st) { applyAttachment(f, st, true); }},
+        {"detach", {"at", "usb", "after", "sent"}, [](const Fields& f, ParseState& st) { applyAttachment(f, st, false); }},
     };
     return table;
 }

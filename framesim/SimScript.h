@@ -16,7 +16,8 @@
 //   touch  at=ms [port=3333 | usb=7] id=1 type=2 x=0.5 y=0.5 [begin=1] [commit=1]
 //   mouse  at=ms type=2 x=960 y=540
 //   loop   ms=4000
-//   attach at=ms usb=7        detach at=ms usb=7
+//   attach at=ms usb=7 [after="setDump 7 0"] [sent=1]
+//   detach at=ms usb=7 [after=..] [sent=1]
 //   levels [usb=7] [x=10,0,10,3] [y=1,1]
 //
 // host, param and levels apply to the frame with the given usb (or, without
@@ -32,6 +33,12 @@
 // A touch with usb is that frame's: it is reported under the frame's current
 // TuioPort (its stored host record, else the script's, else the default) and
 // only while the frame is attached; with port (default 3333), under that key.
+// An attach or detach with after is timed from the first call, after the
+// window registered, whose call log line is that text or starts with it and
+// a blank ("setDump" or "setDump 7 0"), instead of from the registration.
+// With sent=1 its 0x503 is sent from the library's thread rather than
+// posted, so that it also reaches a window that lets only sent messages in
+// (a dialog in a pause).
 // A bad line (unknown directive or key, missing or malformed value, unknown
 // frame) is reported with its line number and skipped; parsing never fails.
 
@@ -92,6 +99,8 @@ struct AttachEventSpec {
     std::uint32_t atMs = 0;
     int usbIndex = 0;
     bool attach = true;  // false: detach
+    std::string afterCall;  // empty: timed from the registration
+    bool sent = false;      // the notice is sent instead of posted
 };
 
 struct SimScript {

@@ -367,6 +367,80 @@ TEST_F(FrameSimulatorTest, RegistrationPostsCountAndAttachDetachPostNewCounts) {
     EXPECT_EQ(usb, 2);
 }
 
+// An event timed from a call lands inside whatever the program does right
+// after that call (a device selection's pause, say), however long the
+// program took to get there. Its notice may be sent, as the library's own
+// threads do, to reach a dialog that only lets sent messages in.
+TEST_F(FrameSimulatorTest, EventsTimedFromACallWaitForThatCallOnce) {
+    auto sim = make(
+        "frame usb=1\n"
+        "frame usb=2 attached=0\n"
+        "attach at=20 usb=2 after=\"setDump 1 0\" sent=1\n"
+        "detach at=0 usb=2 after=getDeviceinfo\n");
+    const auto notices = [&] {
+        std::vector<std::pair<char, std::uintptr_t>> got;
+        for (const Delivered& d : delivered(vexitra::kMsgUsbConnect)) got.emplace_back(d.path, d.wparam);
+        return got;
+    };
+    sim->setDump(1, 0);  // before the registration: not waited for
+    sim->registerVexitraUSBEvent(&window_);
+    // Other calls, other arguments, and a name the awaited one only begins.
+    sim->setDump(1, 3);
+    int type = 0, usb = 0;
+    sim->getDeviceinfo2(0, nullptr, nullptr, &type, &usb, nullptr, nullptr);
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(sim->getUSBConnectCount(), 1);
+    EXPECT_EQ(notices(), (std::vector<std::pair<char, std::uintptr_t>>{{'p', 1}}));
+
+    sim->setDump(1, 0);
+    ASSERT_TRUE(waitUntil([&] { return sim->getUSBConnectCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return notices().size() == 2; }));
+    const Delivered attachNotice = delivered(vexitra::kMsgUsbConnect).back();
+    EXPECT_EQ(attachNotice.path, 's');
+    EXPECT_EQ(attachNotice.wparam, 2u);
+    EXPECT_NE(attachNotice.thread, std::this_thread::get_id()) << "from the library's thread";
+
+    sim->getDeviceinfo(0, nullptr, nullptr, &type, &usb);
+    ASSERT_TRUE(waitUntil([&] { return sim->getUSBConnectCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return notices().size() == 3; }));
+    EXPECT_EQ(delivered(vexitra::kMsgUsbConnect).back().path, 'p');
+
+    // Each waits for its call once per registration.
+    sim->setDump(1, 0);
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(sim->getUSBConnectCount(), 1);
+    sim->registerVexitraUSBEvent(&window_);
+    sim->setDump(1, 0);
+    ASSERT_TRUE(waitUntil([&] { return sim->getUSBConnectCount() == 2; }));
+}
+
+// A sent notice from the library's thread uses the bounded send, so that
+// the thread can be stopped while the window's thread is busy.
+TEST_F(FrameSimulatorTest, SentNoticesGoThroughTheBoundedSend) {
+    SimulatorSetup setup;
+    setup.script = parseScript("frame usb=1\nframe usb=2 attached=0\nattach at=0 usb=2 sent=1\n").script;
+    setup.storePath = storePath_;
+    std::atomic<int> posts{0}, plainSends{0}, boundedSends{0};
+    setup.delivery.post = [&](void*, unsigned, std::uintptr_t) {
+        ++posts;
+        return true;
+    };
+    setup.delivery.send = [&](void*, unsigned, std::uintptr_t) {
+        ++plainSends;
+        return true;
+    };
+    setup.delivery.sendFromWorker = [&](void*, unsigned m, std::uintptr_t p) {
+        if (m == vexitra::kMsgUsbConnect && p == 2) ++boundedSends;
+        return false;
+    };
+    FrameSimulator sim(std::move(setup));
+    sim.registerVexitraUSBEvent(&window_);
+    ASSERT_TRUE(waitUntil([&] { return boundedSends.load() == 1; }));
+    EXPECT_EQ(posts.load(), 1) << "only the registration's count";
+    EXPECT_EQ(plainSends.load(), 0);
+    EXPECT_EQ(sim.getUSBConnectCount(), 2);
+}
+
 // A program may register more than one window (the touch service has a
 // notice window of its own): every one hears that the devices changed.
 TEST_F(FrameSimulatorTest, AttachAndDetachReachEveryRegisteredWindow) {

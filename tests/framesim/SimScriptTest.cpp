@@ -110,6 +110,7 @@ TEST(SimScriptTest, TimedEventsAreSortedAndDefaulted) {
         "mouse at=50 type=2 x=960 y=-5\n"
         "attach at=300 usb=7\n"
         "detach at=100 usb=7\n"
+        "attach at=250 usb=7 after=\"setDump 7 0\" sent=1\n"
         "loop ms=4000\n");
     ASSERT_TRUE(r.errors.empty()) << r.errors[0];
     ASSERT_EQ(r.script.touches.size(), 2u);
@@ -127,10 +128,14 @@ TEST(SimScriptTest, TimedEventsAreSortedAndDefaulted) {
     EXPECT_EQ(second.beginFrame, 0);
     ASSERT_EQ(r.script.mice.size(), 1u);
     EXPECT_EQ(r.script.mice[0].y, -5);
-    ASSERT_EQ(r.script.attachments.size(), 2u);
+    ASSERT_EQ(r.script.attachments.size(), 3u);
     EXPECT_FALSE(r.script.attachments[0].attach);
     EXPECT_EQ(r.script.attachments[0].atMs, 100u);
-    EXPECT_TRUE(r.script.attachments[1].attach);
+    EXPECT_EQ(r.script.attachments[0].afterCall, "") << "timed from the registration";
+    EXPECT_FALSE(r.script.attachments[0].sent) << "posted";
+    EXPECT_EQ(r.script.attachments[1].afterCall, "setDump 7 0");
+    EXPECT_TRUE(r.script.attachments[1].sent);
+    EXPECT_TRUE(r.script.attachments[2].attach);
     EXPECT_EQ(r.script.loopMs, 4000u);
 }
 
@@ -177,6 +182,9 @@ TEST(SimScriptTest, BadLinesAreReportedAndSkipped) {
         {"mouse at=-1 type=2 x=0 y=0", "out of range"},
         {"loop ms=0", "out of range"},
         {"attach at=5 usb=42", "no frame with usb=42"},
+        {"attach at=5 usb=1 after=\"\"", "'after' names no call"},
+        {"detach at=5 usb=1 sent=2", "out of range"},
+        {"detach at=5 usb=1 port=3333", "unknown key 'port'"},
         {"frame usb=3 dumpms=0", "out of range"},
         {"frame usb=3 dumpms=60001", "out of range"},
         {"frame usb=3 bootms=-1", "out of range"},
