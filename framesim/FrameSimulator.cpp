@@ -29,6 +29,9 @@ constexpr std::uint32_t kDumpTickMs = 5;
 // that unloading the library from the window's thread never leaves the dump
 // thread running in unmapped code.
 constexpr unsigned kWorkerSendTimeoutMs = 100;
+// How often a device notice is sent again while the window does not take it:
+// some 5 s for a window whose thread is busy, at once for one that is gone.
+constexpr int kNoticeSendAttempts = 50;
 // The boot loader takes pieces of at most this many bytes.
 constexpr int kMaxPieceBytes = 32;
 // Far above any firmware image; keeps a wild byte count from exhausting memory.
@@ -117,6 +120,7 @@ FrameSimulator::FrameSimulator(SimulatorSetup setup)
 }
 
 FrameSimulator::~FrameSimulator() {
+    stopping_ = true;
     std::lock_guard<std::mutex> lock(replayMutex_);
     dumpTicker_.stop();
     for (auto& restart : restarts_) restart.second->stop();
@@ -254,13 +258,24 @@ void FrameSimulator::postDeviceCount(int count, bool sent) {
         std::lock_guard<std::mutex> lock(mutex_);
         windows = noticeWindows_;
     }
-    // A send that gives up is still handled once the window's thread takes
-    // it; only the library's thread stops waiting.
-    const MessageDelivery::Deliver& deliver =
-        !sent ? delivery_.post : delivery_.sendFromWorker ? delivery_.sendFromWorker : delivery_.send;
-    if (!deliver) return;
-    for (void* window : windows)
-        deliver(window, vexitra::kMsgUsbConnect, static_cast<std::uintptr_t>(count));
+    const auto wparam = static_cast<std::uintptr_t>(count);
+    for (void* window : windows) {
+        if (sent)
+            sendUntilTaken(window, vexitra::kMsgUsbConnect, wparam);
+        else if (delivery_.post)
+            delivery_.post(window, vexitra::kMsgUsbConnect, wparam);
+    }
+}
+
+void FrameSimulator::sendUntilTaken(void* window, unsigned message, std::uintptr_t wparam) {
+    if (!delivery_.sendFromWorker) {
+        if (delivery_.send) delivery_.send(window, message, wparam);
+        return;
+    }
+    // A send that timed out is dropped (so Wine does), and a notice must not
+    // be: it goes again, until the window's thread lets sent messages in.
+    for (int attempt = 0; attempt < kNoticeSendAttempts && !stopping_; ++attempt)
+        if (delivery_.sendFromWorker(window, message, wparam)) return;
 }
 
 void FrameSimulator::leaveBus(FrameState& f) {

@@ -28,8 +28,11 @@
 //     the first such call from then on; each posts 0x503 with the new count
 //     to every window registered so far, as does a frame that leaves or
 //     rejoins the bus. An event scripted with sent=1 sends its 0x503 from
-//     the library's thread instead (the bounded send). The other messages go
-//     to the window registered last. A null window forgets them all.
+//     the library's thread instead and waits until the window's thread has
+//     taken it: the bounded send, tried again while the window does not take
+//     it (at most kNoticeSendAttempts times, and never once the library is
+//     being unloaded). The other messages go to the window registered last.
+//     A null window forgets them all.
 //   - The host configuration store is shared with other processes that
 //     load the library (see HostConfigStore.h).
 //   - setVexitraTuioCB / setVexitraMouseCB replay the script's timed events on
@@ -71,6 +74,7 @@
 // it can always be stopped while that thread unloads the library.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -217,6 +221,8 @@ private:
     // 0x503 with the attached count to every registered window; sent=true
     // sends it from the calling library thread instead of posting it.
     void postDeviceCount(int count, bool sent = false);
+    // Library thread: sends until the window's thread takes the message.
+    void sendUntilTaken(void* window, unsigned message, std::uintptr_t wparam);
     // mutex_ held: the record getHostConfig answers for the frame, if any.
     std::optional<vexitra::HostConfig> hostConfigOf(const FrameState& f);
     // Replay thread: the key a frame's touch goes out under; false while
@@ -241,6 +247,10 @@ private:
     // Attach and detach events armed by the last registration that wait for
     // a call; each leaves the list when its call comes.
     std::vector<AttachEventSpec> awaitingCall_;
+
+    // Set first thing on destruction: a library thread stops waiting for
+    // the window.
+    std::atomic<bool> stopping_{false};
 
     // Replays run actions that use the members above, so they come last and
     // are stopped first on destruction. replayMutex_ serialises their start

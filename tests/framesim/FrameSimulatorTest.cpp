@@ -415,30 +415,59 @@ TEST_F(FrameSimulatorTest, EventsTimedFromACallWaitForThatCallOnce) {
 }
 
 // A sent notice from the library's thread uses the bounded send, so that
-// the thread can be stopped while the window's thread is busy.
-TEST_F(FrameSimulatorTest, SentNoticesGoThroughTheBoundedSend) {
-    SimulatorSetup setup;
-    setup.script = parseScript("frame usb=1\nframe usb=2 attached=0\nattach at=0 usb=2 sent=1\n").script;
-    setup.storePath = storePath_;
-    std::atomic<int> posts{0}, plainSends{0}, boundedSends{0};
-    setup.delivery.post = [&](void*, unsigned, std::uintptr_t) {
-        ++posts;
-        return true;
+// the thread can be stopped while the window's thread is busy; a window that
+// does not take it in time gets it again, and unloading ends the tries.
+TEST_F(FrameSimulatorTest, SentNoticesAreTriedAgainUntilTakenOrUnloaded) {
+    struct Case {
+        const char* name;
+        int refusals;    // tries the window does not take
+        bool destroy;    // the library is unloaded while it tries
     };
-    setup.delivery.send = [&](void*, unsigned, std::uintptr_t) {
-        ++plainSends;
-        return true;
+    const Case cases[] = {
+        {"taken at once", 0, false},
+        {"taken at the third try", 2, false},
+        {"never taken, unloaded", 1 << 30, true},
     };
-    setup.delivery.sendFromWorker = [&](void*, unsigned m, std::uintptr_t p) {
-        if (m == vexitra::kMsgUsbConnect && p == 2) ++boundedSends;
-        return false;
-    };
-    FrameSimulator sim(std::move(setup));
-    sim.registerVexitraUSBEvent(&window_);
-    ASSERT_TRUE(waitUntil([&] { return boundedSends.load() == 1; }));
-    EXPECT_EQ(posts.load(), 1) << "only the registration's count";
-    EXPECT_EQ(plainSends.load(), 0);
-    EXPECT_EQ(sim.getUSBConnectCount(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatorSetup setup;
+        setup.script =
+            parseScript("frame usb=1\nframe usb=2 attached=0\nattach at=0 usb=2 sent=1\n").script;
+        setup.storePath = storePath_;
+        auto posts = std::make_shared<std::atomic<int>>(0);
+        auto plainSends = std::make_shared<std::atomic<int>>(0);
+        auto tries = std::make_shared<std::atomic<int>>(0);
+        setup.delivery.post = [posts](void*, unsigned, std::uintptr_t) {
+            ++*posts;
+            return true;
+        };
+        setup.delivery.send = [plainSends](void*, unsigned, std::uintptr_t) {
+            ++*plainSends;
+            return true;
+        };
+        const int refusals = c.refusals;
+        setup.delivery.sendFromWorker = [tries, refusals](void*, unsigned m, std::uintptr_t p) {
+            if (m != vexitra::kMsgUsbConnect || p != 2) return true;
+            std::this_thread::sleep_for(2ms);  // the window's thread stays busy
+            return (*tries)++ >= refusals;
+        };
+        auto sim = std::make_unique<FrameSimulator>(std::move(setup));
+        sim->registerVexitraUSBEvent(&window_);
+        if (c.destroy) {
+            ASSERT_TRUE(waitUntil([&] { return tries->load() >= 3; }));
+            sim.reset();
+            const int afterUnload = tries->load();
+            std::this_thread::sleep_for(50ms);
+            EXPECT_LE(tries->load(), afterUnload + 1) << "no tries once unloaded";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return tries->load() == refusals + 1; }));
+            std::this_thread::sleep_for(30ms);
+            EXPECT_EQ(tries->load(), refusals + 1) << "not sent again once taken";
+            EXPECT_EQ(sim->getUSBConnectCount(), 2);
+        }
+        EXPECT_EQ(posts->load(), 1) << "only the registration's count is posted";
+        EXPECT_EQ(plainSends->load(), 0);
+    }
 }
 
 // A program may register more than one window (the touch service has a
