@@ -110,6 +110,20 @@ pixel_rgb() {
     convert "$file" -format "%[fx:int(255*p{$x,$y}.r)],%[fx:int(255*p{$x,$y}.g)],%[fx:int(255*p{$x,$y}.b)]" info:
 }
 
+# The simulated library's call log, $VEXITRA_SIM_LOG.
+# wait_log PATTERN [SECONDS]: waits (10 s unless told) for a line matching
+# the grep pattern; returns 1 when none came.
+wait_log() {
+    local pattern=$1 tries=$((${2:-10} * 5))
+    for _ in $(seq 1 "$tries"); do
+        grep -q -- "$pattern" "$VEXITRA_SIM_LOG" 2> /dev/null && return 0
+        sleep 0.2
+    done
+    return 1
+}
+# log_lines: how many lines the log has, to mark where a step's calls begin.
+log_lines() { wc -l < "$VEXITRA_SIM_LOG"; }
+
 # Assertions: each prints what differed and returns 1, so `|| fail=1` or
 # `set -e` both work.
 expect_eq() {

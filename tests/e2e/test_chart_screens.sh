@@ -58,14 +58,6 @@ export VEXITRA_SIM_HOME="$TEST_TMP/home"
 export VEXITRA_SIM_LOG="$TEST_TMP/calls.log"
 mkdir -p "$VEXITRA_SIM_HOME"
 
-wait_log() {
-    for _ in $(seq 1 100); do
-        grep -q -- "$1" "$VEXITRA_SIM_LOG" 2> /dev/null && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
 # Cuts chart control <id> out of screenshot <file> into <out>.
 crop_chart() {
     local file=$1 id=$2 out=$3 rect
@@ -127,12 +119,12 @@ for _ in $(seq 1 50); do
     sleep 0.2
 done
 ui clickrow "$MAIN" 1037 0 > /dev/null || bad "select the frame"
-wait_log '^setDump 9 1$' || bad "no Ambient+IR after the selection"
+wait_log '^setDump 9 1$' 20 || bad "no Ambient+IR after the selection"
 
 # Lines with markers in Maximal IR (the average sets the weak bound), a
 # capture of the full levels under the live trace at two thirds.
 ui click "$MAIN" 1014 || bad "Maximal IR"
-wait_log '^setDump 9 5$' || bad "no Maximal IR"
+wait_log '^setDump 9 5$' 20 || bad "no Maximal IR"
 ui click "$MAIN" 1048 || bad "Capture1"
 ui click "$MAIN" 1049 || bad "Filter"
 steady_charts lines && judge lines || bad "lines"

@@ -46,18 +46,8 @@ export VEXITRA_SIM_HOME="$TEST_TMP/home"
 export VEXITRA_SIM_LOG="$TEST_TMP/calls.log"
 mkdir -p "$VEXITRA_SIM_HOME"
 
-# Waits up to ~10 s for a line of the call log.
-wait_log() {
-    local pattern=$1
-    for _ in $(seq 1 50); do
-        grep -q -- "$pattern" "$VEXITRA_SIM_LOG" 2> /dev/null && return 0
-        sleep 0.2
-    done
-    return 1
-}
 # The setDump lines of the log from line $1 on.
 dumps_since() { tail -n +"$1" "$VEXITRA_SIM_LOG" | grep '^setDump ' ; }
-log_lines() { wc -l < "$VEXITRA_SIM_LOG"; }
 
 # Automatic saves go to the process's current directory: the program's own.
 cd "$APP" || exit 1
