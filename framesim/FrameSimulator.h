@@ -30,8 +30,8 @@
 //     rejoins the bus. An event scripted with sent=1 sends its 0x503 from
 //     the library's thread instead and waits until the window's thread has
 //     taken it: the bounded send, tried again while the window does not take
-//     it (at most kNoticeSendAttempts times, and never once the library is
-//     being unloaded). The other messages go to the window registered last.
+//     it (for some 5 s at most, and never once the library is being
+//     unloaded). The other messages go to the window registered last.
 //     A null window forgets them all.
 //   - The host configuration store is shared with other processes that
 //     load the library (see HostConfigStore.h).
