@@ -1,6 +1,8 @@
 #pragma once
 // Non-blocking TCP for servers: a listening socket and the connections it
-// accepts. Nothing here ever waits; SocketPoller says when to try again.
+// accepts. Nothing here ever waits; SocketPoller says when to try again. (A
+// client connection made blocking, for a test or benchmark that reads on a
+// thread of its own, is the one exception.)
 //
 // Ownership: each object owns its socket and closes it on destruction;
 // neither can be copied. Threading: an object is used by one thread at a
@@ -24,17 +26,24 @@ enum class IoStatus {
     Failed,      // the connection is broken
 };
 
+enum class Waiting {
+    No,   // calls answer WouldBlock rather than wait
+    Yes,  // send() and receive() wait until they can move something
+};
+
 class TcpConnection {
 public:
-    // Takes ownership of an open, non-blocking, connected socket. Made by
-    // TcpListener::accept() and connect().
-    TcpConnection(NativeSocket socket, std::string peer);
+    // Takes ownership of an open, connected socket, non-blocking unless
+    // waiting says otherwise. Made by TcpListener::accept() and connect().
+    TcpConnection(NativeSocket socket, std::string peer, Waiting waiting = Waiting::No);
 
     // A client's connection to address:port (dotted IPv4), for tests and
-    // benchmarks: connects blocking, then turns non-blocking with Nagle's
-    // delay off. Null on failure, errorCode then holds the system's error.
+    // benchmarks: connects blocking, then (by default) turns non-blocking,
+    // with Nagle's delay off. Null on failure, errorCode then holds the
+    // system's error.
     static std::unique_ptr<TcpConnection> connect(const std::string& address, int port,
-                                                  int& errorCode);
+                                                  int& errorCode,
+                                                  Waiting waiting = Waiting::No);
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
@@ -58,6 +67,7 @@ public:
 private:
     NativeSocket socket_;
     std::string peer_;
+    Waiting waiting_;
 };
 
 class TcpListener {

@@ -3,7 +3,9 @@
 // main loop, publisher and WebSocket hub. 10000 events per run, p50 and p99:
 //   - UDP alone, as the service runs without --websocket;
 //   - with --websocket and no client, 1 client and 32 clients (one of them
-//     measured, the others read on a thread of their own).
+//     measured, the others read in batches on a thread of their own).
+// The measured client waits the way the UDP receiver does: a thread of its
+// own blocked in its receive call, so that both sides pay the same wake-up.
 // Each WebSocket case runs twice: as configured by default (the touch path
 // writes to up to HubLimits::directWriteClients clients while the hub sleeps,
 // the hub's writer thread to more), and with the other way of writing.
@@ -83,12 +85,13 @@ struct Arrivals {
     std::atomic<std::int32_t> latest{-1};
 };
 
-// A WebSocket client reading server frames off a non-blocking connection.
+// A WebSocket client reading server frames off its connection: a blocking
+// one for the measured client, a non-blocking one for those read in batches.
 class Client {
 public:
-    explicit Client(int port) {
+    Client(int port, platform::Waiting waiting) {
         int error = 0;
-        connection_ = platform::TcpConnection::connect("127.0.0.1", port, error);
+        connection_ = platform::TcpConnection::connect("127.0.0.1", port, error, waiting);
         if (!connection_) {
             std::fprintf(stderr, "connect failed: %d\n", error);
             std::exit(1);
@@ -98,11 +101,13 @@ public:
             "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
         std::size_t sent = 0;
         connection_->send(request.data(), request.size(), sent);
-        headDone_ = false;
+        waiting_ = waiting;
     }
     platform::NativeSocket socket() const { return connection_->native(); }
 
-    // Reads what is there; calls onMessage for each complete message.
+    // Reads what is there (a blocking connection: waits for something, then
+    // takes what came); calls onMessage for each complete message. False
+    // once the connection has ended.
     template <typename F>
     bool pump(F onMessage) {
         char buffer[65536];
@@ -113,6 +118,7 @@ public:
             if (status != platform::IoStatus::Done) return false;
             pending_.insert(pending_.end(), buffer, buffer + got);
             parse(onMessage);
+            if (waiting_ == platform::Waiting::Yes) return true;
         }
     }
 
@@ -150,6 +156,7 @@ private:
     }
 
     std::unique_ptr<platform::TcpConnection> connection_;
+    platform::Waiting waiting_ = platform::Waiting::No;
     std::vector<char> pending_;
     bool headDone_ = false;
 };
@@ -183,13 +190,16 @@ Figures run(int port, bool webSocket, int clients, std::size_t directWriteClient
     table.getHostConfig = &hostConfig;
     vexitra::DeviceLibrary library(table);
     std::uint64_t fakeMs = 1000000;
-    vexitra::TouchService service(library, factory,
-                                  [&fakeMs] { return TUIO::TouchTime::fromMilliseconds(++fakeMs); });
+    auto owned = std::make_unique<vexitra::TouchService>(
+        library, factory, [&fakeMs] { return TUIO::TouchTime::fromMilliseconds(++fakeMs); });
+    vexitra::TouchService& service = *owned;
     service.enumerateEndpoints();
     service.startPublishers();
 
     std::vector<std::unique_ptr<Client>> all;
-    for (int i = 0; i < clients; ++i) all.push_back(std::make_unique<Client>(port));
+    for (int i = 0; i < clients; ++i)
+        all.push_back(std::make_unique<Client>(
+            port, i == 0 ? platform::Waiting::Yes : platform::Waiting::No));
 
     Arrivals udp(events), ws(events);
     std::atomic<bool> stop{false};
@@ -201,35 +211,40 @@ Figures run(int port, bool webSocket, int clients, std::size_t directWriteClient
             udp.mark(frameNumber(buffer, size));
         }
     });
-    // The measured client has a thread of its own, like a page would; the
-    // other clients share one.
-    // The others read in batches, every few milliseconds, as a busy page
-    // would: they load the service with their connections, and the
-    // benchmark's own reading (the dearest part under Wine) stays small.
-    auto serve = [&stop](std::vector<Client*> mine, Arrivals* arrivals) {
+    // The measured client has a thread of its own, like a page would, and
+    // sleeps in its receive as the UDP receiver does, until the service
+    // closes the connection.
+    std::thread measured;
+    if (clients > 0)
+        measured = std::thread([&] {
+            while (all[0]->pump([&](const char* data, std::size_t size) {
+                ws.mark(frameNumber(data, size));
+            })) {
+            }
+        });
+    // The others share one thread and read in batches, every few
+    // milliseconds, as a busy page would: they load the service with their
+    // connections, and the benchmark's own reading (the dearest part under
+    // Wine) stays small.
+    auto serve = [&stop](std::vector<Client*> mine) {
         platform::SocketPoller poller;
         std::vector<platform::PollItem> items(mine.size());
         while (!stop.load()) {
-            if (arrivals == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             for (std::size_t i = 0; i < mine.size(); ++i) {
                 items[i].socket = mine[i]->socket();
                 items[i].wantRead = true;
             }
             poller.wait(items, 50);
-            for (std::size_t i = 0; i < mine.size(); ++i) {
-                if (!items[i].readable) continue;
-                mine[i]->pump([&](const char* data, std::size_t size) {
-                    if (arrivals != nullptr) arrivals->mark(frameNumber(data, size));
-                });
-            }
+            for (std::size_t i = 0; i < mine.size(); ++i)
+                if (items[i].readable) mine[i]->pump([](const char*, std::size_t) {});
         }
     };
-    std::vector<std::thread> readers;
-    if (clients > 0) {
-        readers.emplace_back(serve, std::vector<Client*>{all[0].get()}, &ws);
-        std::vector<Client*> others;
-        for (int i = 1; i < clients; ++i) others.push_back(all[static_cast<std::size_t>(i)].get());
-        if (!others.empty()) readers.emplace_back(serve, others, nullptr);
+    std::thread others;
+    if (clients > 1) {
+        std::vector<Client*> mine;
+        for (int i = 1; i < clients; ++i) mine.push_back(all[static_cast<std::size_t>(i)].get());
+        others = std::thread(serve, mine);
     }
 
     std::atomic<bool> loopStop{false};
@@ -273,10 +288,14 @@ Figures run(int port, bool webSocket, int clients, std::size_t directWriteClient
     service.wakeMainLoop();
     mainLoop.join();
     stop.store(true);
-    // A last datagram frees the UDP thread from its blocking receive.
+    // A last datagram frees the UDP thread from its blocking receive; the
+    // hub closing its connections frees the measured client.
     UdpTransmitSocket(IpEndpointName("127.0.0.1", port)).Send("x", 1);
     udpThread.join();
-    for (auto& t : readers) t.join();
+    owned.reset();
+    hub.reset();
+    if (measured.joinable()) measured.join();
+    if (others.joinable()) others.join();
     return Figures{percentile(udpMicros, 0.5), percentile(udpMicros, 0.99), percentile(wsMicros, 0.5),
                    percentile(wsMicros, 0.99)};
 }
@@ -299,7 +318,14 @@ void measureCalls() {
         platform::TcpConnection::connect("127.0.0.1", port, error);
     std::unique_ptr<platform::TcpConnection> server;
     while (listener && client && !server) server = listener->accept(64 * 1024);
-    if (!server) {
+    // A second connection whose client blocks in its receive, as the UDP
+    // receiver does.
+    std::unique_ptr<platform::TcpConnection> waitingClient =
+        platform::TcpConnection::connect("127.0.0.1", port, error, platform::Waiting::Yes);
+    std::unique_ptr<platform::TcpConnection> waitingServer;
+    while (listener && waitingClient && !waitingServer)
+        waitingServer = listener->accept(64 * 1024);
+    if (!server || !waitingServer) {
         std::fprintf(stderr, "no connection: %d\n", error);
         return;
     }
@@ -395,12 +421,16 @@ void measureCalls() {
             client->receive(buffer, sizeof buffer, moved);
         },
         [&] { server->send(message, sizeof message, moved); });
+    const double tcpBlockingWake =
+        crossThread([&] { waitingClient->receive(buffer, sizeof buffer, moved); },
+                    [&] { waitingServer->send(message, sizeof message, moved); });
     std::vector<platform::PollItem> none;
     const double pollerWake = crossThread(
         [&] { poller.wait(none, platform::SocketPoller::kForever); }, [&] { poller.wake(); });
-    std::printf("wake-up of a sleeping thread, p50: blocking UDP receive %.1f us, "
-                "poll + TCP receive %.1f us, poll woken by wake() %.1f us\n",
-                udpWake, tcpWake, pollerWake);
+    std::printf("wake-up of a sleeping thread by a send, p50: blocking UDP receive %.1f us, "
+                "blocking TCP receive %.1f us, poll + TCP receive %.1f us, poll woken by "
+                "wake() %.1f us\n",
+                udpWake, tcpBlockingWake, tcpWake, pollerWake);
 }
 
 int main(int argc, char** argv) {

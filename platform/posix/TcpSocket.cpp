@@ -24,15 +24,16 @@ bool transient(int error) { return error == EAGAIN || error == EWOULDBLOCK || er
 
 }  // namespace
 
-TcpConnection::TcpConnection(NativeSocket socket, std::string peer)
-    : socket_(socket), peer_(std::move(peer)) {}
+TcpConnection::TcpConnection(NativeSocket socket, std::string peer, Waiting waiting)
+    : socket_(socket), peer_(std::move(peer)), waiting_(waiting) {}
 
 TcpConnection::~TcpConnection() { ::close(fd(socket_)); }
 
 IoStatus TcpConnection::send(const void* data, std::size_t size, std::size_t& sent) {
     sent = 0;
     if (size == 0) return IoStatus::Done;
-    const ssize_t n = ::send(fd(socket_), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const int flags = waiting_ == Waiting::Yes ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
+    const ssize_t n = ::send(fd(socket_), data, size, flags);
     if (n >= 0) {
         sent = static_cast<std::size_t>(n);
         return IoStatus::Done;
@@ -42,7 +43,8 @@ IoStatus TcpConnection::send(const void* data, std::size_t size, std::size_t& se
 
 IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& received) {
     received = 0;
-    const ssize_t n = ::recv(fd(socket_), buffer, size, MSG_DONTWAIT);
+    const ssize_t n =
+        ::recv(fd(socket_), buffer, size, waiting_ == Waiting::Yes ? 0 : MSG_DONTWAIT);
     if (n > 0) {
         received = static_cast<std::size_t>(n);
         return IoStatus::Done;
@@ -52,7 +54,7 @@ IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& rec
 }
 
 std::unique_ptr<TcpConnection> TcpConnection::connect(const std::string& address, int port,
-                                                      int& errorCode) {
+                                                      int& errorCode, Waiting waiting) {
     errorCode = 0;
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
@@ -67,10 +69,11 @@ std::unique_ptr<TcpConnection> TcpConnection::connect(const std::string& address
         if (s >= 0) ::close(s);
         return nullptr;
     }
-    ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+    if (waiting == Waiting::No) ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
     const int on = 1;
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return std::make_unique<TcpConnection>(static_cast<NativeSocket>(s), peerText(remote));
+    return std::make_unique<TcpConnection>(static_cast<NativeSocket>(s), peerText(remote),
+                                           waiting);
 }
 
 void TcpConnection::shutdownSend() { ::shutdown(fd(socket_), SHUT_WR); }

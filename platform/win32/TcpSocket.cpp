@@ -25,8 +25,8 @@ bool setNonBlocking(SOCKET s) {
 
 }  // namespace
 
-TcpConnection::TcpConnection(NativeSocket socket, std::string peer)
-    : socket_(socket), peer_(std::move(peer)) {}
+TcpConnection::TcpConnection(NativeSocket socket, std::string peer, Waiting waiting)
+    : socket_(socket), peer_(std::move(peer)), waiting_(waiting) {}
 
 TcpConnection::~TcpConnection() { closesocket(handle(socket_)); }
 
@@ -55,7 +55,7 @@ IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& rec
 }
 
 std::unique_ptr<TcpConnection> TcpConnection::connect(const std::string& address, int port,
-                                                      int& errorCode) {
+                                                      int& errorCode, Waiting waiting) {
     errorCode = 0;
     if (!win32::startWinsock()) {
         errorCode = WSANOTINITIALISED;
@@ -74,14 +74,15 @@ std::unique_ptr<TcpConnection> TcpConnection::connect(const std::string& address
         return nullptr;
     }
     if (::connect(s, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0 ||
-        !setNonBlocking(s)) {
+        (waiting == Waiting::No && !setNonBlocking(s))) {
         errorCode = WSAGetLastError();
         closesocket(s);
         return nullptr;
     }
     BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
-    return std::make_unique<TcpConnection>(static_cast<NativeSocket>(s), peerText(remote));
+    return std::make_unique<TcpConnection>(static_cast<NativeSocket>(s), peerText(remote),
+                                           waiting);
 }
 
 void TcpConnection::shutdownSend() { ::shutdown(handle(socket_), SD_SEND); }
