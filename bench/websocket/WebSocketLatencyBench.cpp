@@ -13,7 +13,7 @@
 // the UDP p50, and the UDP p50 with 32 clients within 10 % of the UDP p50
 // with none. Built natively and for Windows (run under Wine).
 //
-//   websocket_latency_bench [events]
+//   websocket_latency_bench [events [setup]]   (setup: the number of one line, from 0)
 //   websocket_latency_bench --calls   (what single socket calls cost)
 
 #include <algorithm>
@@ -457,7 +457,9 @@ int main(int argc, char** argv) {
     };
     constexpr int kSetups = sizeof setups / sizeof setups[0];
     Figures figures[kSetups];
+    const int only = argc > 2 ? std::atoi(argv[2]) : -1;
     for (int i = 0; i < kSetups; ++i) {
+        if (only >= 0 && i != only) continue;
         figures[i] = run(base + i, setups[i].webSocket, setups[i].clients,
                          setups[i].directWriteClients, events);
         std::printf("%-28s UDP p50 %7.1f us p99 %7.1f us", setups[i].name, figures[i].udp50,
@@ -468,6 +470,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
         std::fflush(stdout);
     }
+    if (only >= 0) return 0;
     std::printf("WebSocket p50 / UDP p50: 1 client %.2f, 32 clients %.2f (goal <= 1.5)\n",
                 figures[2].ws50 / figures[2].udp50, figures[4].ws50 / figures[4].udp50);
     std::printf("UDP p50 with 32 clients / with none: %.2f against UDP only, %.2f against "
