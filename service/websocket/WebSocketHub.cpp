@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Doorbell.h"
 #include "platform/SocketPoller.h"
 #include "platform/TcpSocket.h"
 #include "service/websocket/CursorMirror.h"
@@ -116,8 +117,11 @@ struct WebSocketHub::Core {
     std::uint64_t commandsApplied = 0;  // guarded by lock
     std::condition_variable applied;
     std::uint64_t handOverDropped = 0;  // guarded by lock
-    // Rung when the hand-over queue gets a bundle, for the writer thread.
-    std::condition_variable handOverReady;
+    // Rung when the hand-over queue gets a bundle, for the writer thread. A
+    // doorbell rather than the C++ runtime's condition variable: on Windows
+    // that one waits on a kernel semaphore, and under Wine every such wake-up
+    // is a round trip to the Wine server.
+    platform::Doorbell handOverReady;
     int nextPortId = 1;                 // guarded by lock
     std::atomic<bool> stop{false};
     // Set by whoever rang the poller, cleared by the hub's thread before it
@@ -386,21 +390,26 @@ private:
 };
 
 // The writer thread: takes bundles off the hand-over queue and writes them to
-// the clients as soon as the hub's thread sleeps. It waits on a condition
-// variable, which wakes far sooner than a thread asleep in select() (under
-// Wine by milliseconds); the hub's thread is woken only for what it has to
+// the clients as soon as the hub's thread sleeps. It waits on a doorbell,
+// which wakes far sooner than a thread asleep in select() (under Wine by
+// milliseconds); the hub's thread is woken only for what it has to
 // watch, a client left with output waiting. Bundles that come while a port is
 // being opened or closed are left to the hub's thread, which does that first.
 void writeLoop(WebSocketHub::Core& core) {
     std::deque<HandOver> batch;
     for (;;) {
         {
-            std::unique_lock<std::mutex> guard(core.lock);
-            core.handOverReady.wait(guard, [&] {
-                return core.stop.load(std::memory_order_acquire) ||
-                       (!core.handOver.empty() && core.commands.empty());
-            });
-            if (core.stop.load(std::memory_order_acquire)) return;
+            const std::uint32_t ticket = core.handOverReady.ticket();
+            bool ready = false;
+            {
+                std::lock_guard<std::mutex> guard(core.lock);
+                if (core.stop.load(std::memory_order_acquire)) return;
+                ready = !core.handOver.empty() && core.commands.empty();
+            }
+            if (!ready) {
+                core.handOverReady.waitPast(ticket);
+                continue;
+            }
         }
         std::lock_guard<std::mutex> clients(core.clientsLock);
         {
@@ -443,7 +452,7 @@ WebSocketHub::~WebSocketHub() {
         std::lock_guard<std::mutex> guard(core_->lock);
         core_->stop.store(true, std::memory_order_release);
     }
-    core_->handOverReady.notify_all();
+    core_->handOverReady.ring();
     core_->poller.wake();
     writer_.join();
     thread_.join();
@@ -545,7 +554,7 @@ void WebSocketPort::publish(const char* data, std::size_t size) noexcept {
             // first; the writer thread leaves the queue to it meanwhile.
             if (!core_->commands.empty()) core_->wake();
         }
-        core_->handOverReady.notify_one();
+        core_->handOverReady.ring();
     } catch (...) {
         // Nothing may reach the touch path; the bundle is lost to WebSocket
         // clients only.
