@@ -26,6 +26,12 @@ enum class IoStatus {
     Failed,      // the connection is broken
 };
 
+// One piece of a gathered send.
+struct SendPiece {
+    const void* data;
+    std::size_t size;
+};
+
 enum class Waiting {
     No,   // calls answer WouldBlock rather than wait
     Yes,  // send() and receive() wait until they can move something
@@ -51,6 +57,11 @@ public:
     // Hands as much of data[0..size) to the system as it takes now; sent
     // says how much. A broken connection answers Failed, never a signal.
     IoStatus send(const void* data, std::size_t size, std::size_t& sent);
+    // The same for pieces[0..count) one after another, in one system call:
+    // sent counts the bytes taken from the start of the first piece on. At
+    // most kMaxSendPieces are looked at.
+    static constexpr std::size_t kMaxSendPieces = 64;
+    IoStatus send(const SendPiece* pieces, std::size_t count, std::size_t& sent);
     // Takes what has arrived, up to size bytes.
     IoStatus receive(void* buffer, std::size_t size, std::size_t& received);
     // Sends the end of the stream after what is already handed over.

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace platform {
@@ -34,6 +35,29 @@ IoStatus TcpConnection::send(const void* data, std::size_t size, std::size_t& se
     if (size == 0) return IoStatus::Done;
     const int flags = waiting_ == Waiting::Yes ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
     const ssize_t n = ::send(fd(socket_), data, size, flags);
+    if (n >= 0) {
+        sent = static_cast<std::size_t>(n);
+        return IoStatus::Done;
+    }
+    return transient(errno) ? IoStatus::WouldBlock : IoStatus::Failed;
+}
+
+IoStatus TcpConnection::send(const SendPiece* pieces, std::size_t count, std::size_t& sent) {
+    sent = 0;
+    iovec vector[kMaxSendPieces];
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < count && used < kMaxSendPieces; ++i) {
+        if (pieces[i].size == 0) continue;
+        vector[used].iov_base = const_cast<void*>(pieces[i].data);
+        vector[used].iov_len = pieces[i].size;
+        ++used;
+    }
+    if (used == 0) return IoStatus::Done;
+    msghdr message{};
+    message.msg_iov = vector;
+    message.msg_iovlen = used;
+    const int flags = waiting_ == Waiting::Yes ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
+    const ssize_t n = ::sendmsg(fd(socket_), &message, flags);
     if (n >= 0) {
         sent = static_cast<std::size_t>(n);
         return IoStatus::Done;

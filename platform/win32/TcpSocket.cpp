@@ -42,6 +42,32 @@ IoStatus TcpConnection::send(const void* data, std::size_t size, std::size_t& se
     return WSAGetLastError() == WSAEWOULDBLOCK ? IoStatus::WouldBlock : IoStatus::Failed;
 }
 
+// Under Wine each socket call is a round trip to the Wine server, however
+// many buffers it carries: a client that has fallen behind catches up in one.
+IoStatus TcpConnection::send(const SendPiece* pieces, std::size_t count, std::size_t& sent) {
+    sent = 0;
+    WSABUF buffers[kMaxSendPieces];
+    DWORD used = 0;
+    // What one call may carry, so that the count sent fits its DWORD.
+    constexpr std::size_t kLimit = 0x40000000u;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count && used < kMaxSendPieces && total < kLimit; ++i) {
+        if (pieces[i].size == 0) continue;
+        const std::size_t take = pieces[i].size < kLimit - total ? pieces[i].size : kLimit - total;
+        buffers[used].buf = static_cast<char*>(const_cast<void*>(pieces[i].data));
+        buffers[used].len = static_cast<ULONG>(take);
+        total += take;
+        ++used;
+    }
+    if (used == 0) return IoStatus::Done;
+    DWORD n = 0;
+    if (WSASend(handle(socket_), buffers, used, &n, 0, nullptr, nullptr) == 0) {
+        sent = n;
+        return IoStatus::Done;
+    }
+    return WSAGetLastError() == WSAEWOULDBLOCK ? IoStatus::WouldBlock : IoStatus::Failed;
+}
+
 IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& received) {
     received = 0;
     const int chunk = size > 0x40000000u ? 0x40000000 : static_cast<int>(size);

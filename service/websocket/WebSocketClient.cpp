@@ -153,32 +153,54 @@ bool WebSocketClient::enqueue(const SharedFrame& frame, std::size_t limit, std::
     return dropped;
 }
 
-void WebSocketClient::flush(std::uint64_t nowMs) {
-    while (phase_ != Phase::Done && phase_ != Phase::Lingering) {
+void WebSocketClient::consume(std::size_t sent) {
+    while (sent > 0) {
         if (!current_) {
-            if (!urgent_.empty()) {
-                current_ = std::move(urgent_.front());
-                urgent_.pop_front();
-            } else if (!stream_.empty()) {
-                current_ = std::move(stream_.front());
-                stream_.pop_front();
-            } else {
-                break;
-            }
+            std::deque<SharedFrame>& next = urgent_.empty() ? stream_ : urgent_;
+            current_ = std::move(next.front());
+            next.pop_front();
             currentOffset_ = 0;
         }
+        const std::size_t rest = current_->size() - currentOffset_;
+        if (sent < rest) {
+            currentOffset_ += sent;
+            return;
+        }
+        sent -= rest;
+        current_.reset();
+    }
+}
+
+void WebSocketClient::flush(std::uint64_t nowMs) {
+    // Everything waiting goes to the socket in one call (as much of it as
+    // one call carries): a client that has fallen behind costs one call per
+    // round, not one per frame.
+    while (phase_ != Phase::Done && phase_ != Phase::Lingering && hasOutput()) {
+        constexpr std::size_t kMax = platform::TcpConnection::kMaxSendPieces;
+        platform::SendPiece pieces[kMax];
+        std::size_t count = 0;
+        std::size_t offered = 0;
+        auto add = [&](const SharedFrame& frame, std::size_t offset) {
+            if (count == kMax) return;
+            pieces[count++] = {frame->data() + offset, frame->size() - offset};
+            offered += frame->size() - offset;
+        };
+        // In the order they leave: the frame begun, our answers, the stream.
+        if (current_) add(current_, currentOffset_);
+        for (const SharedFrame& frame : urgent_) add(frame, 0);
+        for (const SharedFrame& frame : stream_) add(frame, 0);
+
         std::size_t sent = 0;
-        const platform::IoStatus status = connection_->send(
-            current_->data() + currentOffset_, current_->size() - currentOffset_, sent);
+        const platform::IoStatus status = connection_->send(pieces, count, sent);
         if (status == platform::IoStatus::WouldBlock) break;
         if (status != platform::IoStatus::Done) {
             phase_ = Phase::Done;
             return;
         }
         if (sent > 0) lastProgressMs_ = nowMs;
-        currentOffset_ += sent;
-        if (currentOffset_ < current_->size()) break;
-        current_.reset();
+        consume(sent);
+        // Not all taken: the socket is full for now.
+        if (sent < offered) break;
     }
     if (!hasOutput()) {
         lastProgressMs_ = nowMs;

@@ -92,6 +92,8 @@ private:
     void answerAndEnd(const std::string& response);
     void closeWith(std::vector<std::uint8_t> closeFrame);
     void pushUrgent(std::vector<std::uint8_t> bytes);
+    // Drops the first sent bytes of the waiting output, in the order it goes out.
+    void consume(std::size_t sent);
 
     std::unique_ptr<platform::TcpConnection> connection_;
     Phase phase_ = Phase::Handshake;

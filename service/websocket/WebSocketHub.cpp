@@ -50,22 +50,38 @@ std::size_t openClients(const PortState& port) {
     return n;
 }
 
-// Gives one packet to every open client of the port and writes what each
-// socket takes at once. Answers true when a client is left with output
-// waiting that it had not before (or broke): the hub's thread has to watch it.
-bool deliver(PortState& port, const char* data, std::size_t size, std::size_t queueLimit,
+PortState* findPort(std::vector<std::unique_ptr<PortState>>& ports, int portId) {
+    for (auto& port : ports)
+        if (port->id == portId) return port.get();
+    return nullptr;
+}
+
+struct Packet {
+    const char* data;
+    std::size_t size;
+};
+
+// Gives packets[0..count) to every open client of the port, then writes what
+// each socket takes at once: one write per client for the lot. Answers true
+// when a client is left with output waiting that it had not before (or
+// broke): the hub's thread has to watch it.
+bool deliver(PortState& port, const Packet* packets, std::size_t count, std::size_t queueLimit,
              std::uint64_t now) {
-    port.mirror.observe(data, size);
+    for (std::size_t i = 0; i < count; ++i) port.mirror.observe(packets[i].data, packets[i].size);
     if (openClients(port) == 0) return false;
     // One frame for all: server frames are not masked, so every client
     // gets the same bytes.
-    const SharedFrame frame = std::make_shared<const std::vector<std::uint8_t>>(
-        makeFrame(Opcode::Binary, data, size));
+    std::vector<SharedFrame> frames;
+    frames.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        frames.push_back(std::make_shared<const std::vector<std::uint8_t>>(
+            makeFrame(Opcode::Binary, packets[i].data, packets[i].size)));
     bool needsHub = false;
     for (auto& client : port.clients) {
         if (client->phase() != WebSocketClient::Phase::Open) continue;
         const bool hadOutput = client->hasOutput();
-        if (client->enqueue(frame, queueLimit, now)) ++port.dropped;
+        for (const SharedFrame& frame : frames)
+            if (client->enqueue(frame, queueLimit, now)) ++port.dropped;
         // Behind waiting output a write would only come back empty; the hub
         // already watches that socket.
         if (hadOutput) continue;
@@ -76,11 +92,28 @@ bool deliver(PortState& port, const char* data, std::size_t size, std::size_t qu
     return needsHub;
 }
 
-PortState* findPort(std::vector<std::unique_ptr<PortState>>& ports, int portId) {
-    for (auto& port : ports)
-        if (port->id == portId) return port.get();
-    return nullptr;
+// The same for handed-over packets, which may be for several ports: each
+// port's run of packets goes out together, in order, as many at a time as
+// one write carries and a client's queue holds (a longer run would drop
+// bundles for clients that read well).
+bool deliver(std::vector<std::unique_ptr<PortState>>& ports, const std::deque<HandOver>& handOver,
+             std::size_t queueLimit, std::uint64_t now) {
+    const std::size_t most =
+        std::max<std::size_t>(1, std::min(platform::TcpConnection::kMaxSendPieces, queueLimit));
+    bool needsHub = false;
+    std::vector<Packet> run;
+    for (std::size_t i = 0; i < handOver.size();) {
+        const int portId = handOver[i].portId;
+        run.clear();
+        for (; i < handOver.size() && handOver[i].portId == portId && run.size() < most; ++i)
+            run.push_back(Packet{handOver[i].packet.data(), handOver[i].packet.size()});
+        PortState* port = findPort(ports, portId);
+        if (port != nullptr && deliver(*port, run.data(), run.size(), queueLimit, now))
+            needsHub = true;
+    }
+    return needsHub;
 }
+
 
 std::string format(const char* pattern, int port, const std::string& text) {
     char line[256];
@@ -203,12 +236,7 @@ public:
             }
             core_.applied.notify_all();
             commands.clear();
-            for (HandOver& packet : handOver) {
-                PortState* port = findPort(ports_, packet.portId);
-                if (port != nullptr)
-                    deliver(*port, packet.packet.data(), packet.packet.size(),
-                            limits_.clientQueueBundles, now);
-            }
+            deliver(ports_, handOver, limits_.clientQueueBundles, now);
             handOver.clear();
             handOverDropped_ = handOverDropped;
             reportHandOverDrops(now);
@@ -418,14 +446,7 @@ void writeLoop(WebSocketHub::Core& core) {
             batch.swap(core.handOver);
         }
         const std::uint64_t now = core.clockMs();
-        bool needsHub = false;
-        for (HandOver& packet : batch) {
-            PortState* port = findPort(core.ports, packet.portId);
-            if (port != nullptr &&
-                deliver(*port, packet.packet.data(), packet.packet.size(),
-                        core.limits.clientQueueBundles, now))
-                needsHub = true;
-        }
+        const bool needsHub = deliver(core.ports, batch, core.limits.clientQueueBundles, now);
         batch.clear();
         if (needsHub) core.wake();
     }
@@ -531,7 +552,8 @@ void WebSocketPort::publish(const char* data, std::size_t size) noexcept {
                 if (candidate->id == id_) port = candidate.get();
             if (!behind && port != nullptr &&
                 openClients(*port) <= core.limits.directWriteClients) {
-                if (deliver(*port, data, size, core.limits.clientQueueBundles, core.clockMs()))
+                const Packet packet{data, size};
+                if (deliver(*port, &packet, 1, core.limits.clientQueueBundles, core.clockMs()))
                     core.wake();
                 return;
             }

@@ -535,6 +535,43 @@ TEST_F(WebSocketHubTest, AClientThatDoesNotReadLosesBundlesAndIsClosed) {
     EXPECT_TRUE(slow.ended());
 }
 
+TEST_F(WebSocketHubTest, OutputLeftOverWhenTheSocketIsFullArrivesWholeAndInOrder) {
+    // A client that reads late: its socket fills, bundles wait in its queue
+    // and go out many to a write, the last of a write often cut short. The
+    // stream must come out as the same frames, whole, in order, whoever
+    // writes them.
+    for (const std::size_t direct : {std::size_t{0}, std::size_t{64}}) {
+        SCOPED_TRACE("directWriteClients " + std::to_string(direct));
+        port.reset();
+        hub.reset();
+        ws::HubLimits l = limits();
+        l.directWriteClients = direct;
+        l.clientQueueBundles = 4096;
+        l.sendBufferBytes = 4096;
+        l.stallTimeoutMs = 10000;
+        startHub(l);
+        port = hub->openPort(0);
+        ASSERT_NE(port, nullptr);
+        Peer late(port->port(), 4096);
+        open(late);
+
+        constexpr int kBundles = 1000;
+        // Sizes across the short and the 16-bit length forms, bytes that
+        // say which bundle they belong to.
+        auto bundle = [](int i) {
+            Bytes b(static_cast<std::size_t>(4 + (i * 37) % 600), static_cast<std::uint8_t>(i));
+            b[0] = static_cast<std::uint8_t>(i >> 8);
+            b[1] = static_cast<std::uint8_t>(i);
+            return b;
+        };
+        for (int i = 0; i < kBundles; ++i) {
+            const Bytes b = bundle(i);
+            port->publish(reinterpret_cast<const char*>(b.data()), b.size());
+        }
+        for (int i = 0; i < kBundles; ++i) ASSERT_EQ(late.binary(), bundle(i)) << "bundle " << i;
+    }
+}
+
 TEST_F(WebSocketHubTest, ClosingThePortEndsItsClientsAndABoundPortIsReported) {
     Peer peer(port->port());
     open(peer);
