@@ -21,6 +21,16 @@ std::string peerText(const sockaddr_in& address) {
     return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
+// address:port as a socket address; false when either is no good. A
+// listener may ask for port 0 (any free port), a connection may not.
+bool ipv4Address(const std::string& address, int port, int lowestPort, sockaddr_in& out) {
+    out = sockaddr_in{};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(static_cast<std::uint16_t>(port));
+    return port >= lowestPort && port <= 65535 &&
+           inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1;
+}
+
 bool transient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
 }  // namespace
@@ -80,10 +90,8 @@ IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& rec
 std::unique_ptr<TcpConnection> TcpConnection::connect(const std::string& address, int port,
                                                       int& errorCode, Waiting waiting) {
     errorCode = 0;
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (port <= 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &remote.sin_addr) != 1) {
+    sockaddr_in remote;
+    if (!ipv4Address(address, port, 1, remote)) {
         errorCode = EINVAL;
         return nullptr;
     }
@@ -112,10 +120,8 @@ void TcpConnection::resetOnClose() {
 std::unique_ptr<TcpListener> TcpListener::open(const std::string& address, int port,
                                                int& errorCode) {
     errorCode = 0;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (port < 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
+    sockaddr_in local;
+    if (!ipv4Address(address, port, 0, local)) {
         errorCode = EINVAL;
         return nullptr;
     }

@@ -18,6 +18,19 @@ std::string peerText(const sockaddr_in& address) {
            std::to_string(ntohs(address.sin_port));
 }
 
+// Starts Windows Sockets and makes address:port a socket address: 0 when
+// both went well, the error number otherwise. A listener may ask for port 0
+// (any free port), a connection may not.
+int prepareAddress(const std::string& address, int port, int lowestPort, sockaddr_in& out) {
+    if (!win32::startWinsock()) return WSANOTINITIALISED;
+    out = sockaddr_in{};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(static_cast<u_short>(port));
+    const bool valid = port >= lowestPort && port <= 65535 &&
+                       inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1;
+    return valid ? 0 : WSAEINVAL;
+}
+
 bool setNonBlocking(SOCKET s) {
     u_long on = 1;
     return ioctlsocket(s, FIONBIO, &on) == 0;
@@ -82,18 +95,9 @@ IoStatus TcpConnection::receive(void* buffer, std::size_t size, std::size_t& rec
 
 std::unique_ptr<TcpConnection> TcpConnection::connect(const std::string& address, int port,
                                                       int& errorCode, Waiting waiting) {
-    errorCode = 0;
-    if (!win32::startWinsock()) {
-        errorCode = WSANOTINITIALISED;
-        return nullptr;
-    }
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(static_cast<u_short>(port));
-    if (port <= 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &remote.sin_addr) != 1) {
-        errorCode = WSAEINVAL;
-        return nullptr;
-    }
+    sockaddr_in remote;
+    errorCode = prepareAddress(address, port, 1, remote);
+    if (errorCode != 0) return nullptr;
     const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) {
         errorCode = WSAGetLastError();
@@ -123,18 +127,9 @@ void TcpConnection::resetOnClose() {
 
 std::unique_ptr<TcpListener> TcpListener::open(const std::string& address, int port,
                                                int& errorCode) {
-    errorCode = 0;
-    if (!win32::startWinsock()) {
-        errorCode = WSANOTINITIALISED;
-        return nullptr;
-    }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<u_short>(port));
-    if (port < 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
-        errorCode = WSAEINVAL;
-        return nullptr;
-    }
+    sockaddr_in local;
+    errorCode = prepareAddress(address, port, 0, local);
+    if (errorCode != 0) return nullptr;
     const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) {
         errorCode = WSAGetLastError();
