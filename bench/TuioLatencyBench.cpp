@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Percentiles.h"
 #include "devicelib/DeviceLibrary.h"
 #include "ip/UdpSocket.h"
 #include "osc/OscReceivedElements.h"
@@ -143,8 +144,8 @@ Figures measure(UdpReceiveSocket& receiver, Rereading mode) {
     mainLoop.join();
 
     std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[static_cast<std::size_t>(q * (micros.size() - 1))]; };
-    return Figures{at(0.50), at(0.99), micros.back(), service.ring().droppedCount(), readings};
+    return Figures{bench::percentileOfSorted(micros, 0.50), bench::percentileOfSorted(micros, 0.99),
+                   bench::percentileOfSorted(micros, 1.0), service.ring().droppedCount(), readings};
 }
 
 }  // namespace

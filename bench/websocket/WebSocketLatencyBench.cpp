@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Percentiles.h"
 #include "devicelib/DeviceLibrary.h"
 #include "ip/UdpSocket.h"
 #include "osc/OscReceivedElements.h"
@@ -165,12 +166,6 @@ struct Figures {
     double udp50, udp99, ws50, ws99;
 };
 
-double percentile(std::vector<double> values, double q) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
-}
-
 // One run on its own port: the service with or without the hub, and clients.
 Figures run(int port, bool webSocket, int clients, std::size_t directWriteClients, int events) {
     g_port = port;
@@ -296,8 +291,8 @@ Figures run(int port, bool webSocket, int clients, std::size_t directWriteClient
     hub.reset();
     if (measured.joinable()) measured.join();
     if (others.joinable()) others.join();
-    return Figures{percentile(udpMicros, 0.5), percentile(udpMicros, 0.99), percentile(wsMicros, 0.5),
-                   percentile(wsMicros, 0.99)};
+    return Figures{bench::percentile(udpMicros, 0.5), bench::percentile(udpMicros, 0.99),
+                   bench::percentile(wsMicros, 0.5), bench::percentile(wsMicros, 0.99)};
 }
 
 }  // namespace
@@ -409,7 +404,7 @@ void measureCalls() {
             while (!awake.load()) std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
         sleeper.join();
-        return percentile(micros, 0.5);
+        return bench::percentile(micros, 0.5);
     };
     const double udpWake = crossThread(
         [&] { udpIn.ReceiveFrom(from, buffer, sizeof buffer); },
