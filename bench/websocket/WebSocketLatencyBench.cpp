@@ -379,19 +379,49 @@ void measureCalls() {
                 "wake + poll %.1f us\n",
                 udpSend, tcpSend, tcpReceive, tcpEmpty, pollIdle, wakeAndWait);
 
+    // The least a bundle for 32 clients costs: one send on each connection,
+    // against the one datagram it costs over UDP.
+    constexpr int kFanOut = 32;
+    constexpr int kFanOutRounds = 200;
+    std::vector<std::unique_ptr<platform::TcpConnection>> readers, writers;
+    for (int i = 0; i < kFanOut; ++i) {
+        readers.push_back(platform::TcpConnection::connect("127.0.0.1", port, error));
+        std::unique_ptr<platform::TcpConnection> accepted;
+        while (readers.back() && !accepted) accepted = listener->accept(64 * 1024);
+        writers.push_back(std::move(accepted));
+        if (!readers.back() || !writers.back()) {
+            std::fprintf(stderr, "no connection for the fan-out: %d\n", error);
+            return;
+        }
+    }
+    double fanOut = 0;
+    for (int r = 0; r < kFanOutRounds; ++r) {
+        start = Clock::now();
+        for (auto& writer : writers) writer->send(message, sizeof message, moved);
+        fanOut += perCall(start, kFanOutRounds);
+        for (auto& reader : readers) reader->receive(buffer, sizeof buffer, moved);
+    }
+    std::printf("one message to %d TCP connections: %.1f us (one UDP datagram: %.1f us)\n",
+                kFanOut, fanOut, udpSend);
+
     // Wake-ups across threads: a sender stamps, a sleeper stamps on return.
+    // Rounds in which the sleeper was not yet in its call when the sender
+    // stamped (a loaded machine, Wine's coarse sleeps) are not counted.
     constexpr int kRounds = 500;
     auto crossThread = [&](auto sleep, auto ring) {
         std::vector<double> micros;
         std::atomic<int> round{-1};
         std::atomic<bool> awake{false};
-        Clock::time_point sent;
+        std::atomic<Clock::time_point> sent{Clock::time_point{}};
         std::thread sleeper([&] {
             for (int r = 0; r < kRounds; ++r) {
                 while (round.load() < r) std::this_thread::sleep_for(std::chrono::microseconds(20));
+                const Clock::time_point entered = Clock::now();
                 sleep();
-                micros.push_back(
-                    std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+                const Clock::time_point back = Clock::now();
+                const Clock::time_point stamped = sent.load();
+                if (entered < stamped)
+                    micros.push_back(std::chrono::duration<double, std::micro>(back - stamped).count());
                 awake.store(true);
             }
         });
@@ -399,7 +429,7 @@ void measureCalls() {
             awake.store(false);
             round.store(r);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            sent = Clock::now();
+            sent.store(Clock::now());
             ring();
             while (!awake.load()) std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
