@@ -372,6 +372,12 @@ void CLumivaneDlg::ShowAverages() {
         m_XAverageText = "0.0";
         m_YAverageText = "0.0";
     }
-    host().setText(IDC_X_AVERAGE, m_XAverageText);
-    host().setText(IDC_Y_AVERAGE, m_YAverageText);
+    // Ten times a second, whether or not an average moved: an edit given
+    // the text it already shows still redraws itself (on Wine a handful of
+    // round trips to its server each time) and drops the operator's
+    // selection in it.
+    for (auto [id, text] : {std::pair<int, const std::string*>{IDC_X_AVERAGE, &m_XAverageText},
+                            std::pair<int, const std::string*>{IDC_Y_AVERAGE, &m_YAverageText}}) {
+        if (host().getText(id) != *text) host().setText(id, *text);
+    }
 }

@@ -242,6 +242,75 @@ bool dibCanvasDrawsGdisPixels() {
     return differing == 0;
 }
 
+// A buffer whose section comes back from the pool still holds the last
+// user's pixels: whatever is done first, what shows is what a fresh, black
+// buffer would show. Each case draws on a pooled buffer and on a plain GDI
+// buffer painted black, and both are read through a copy to a third.
+bool pooledBuffersStartBlack() {
+    constexpr int kW = 90, kH = 60;
+    using platform::Rect;
+    using platform::rgb;
+    struct Case {
+        const char* what;
+        std::function<void(platform::Canvas&, platform::Canvas&)> first;  // (buffer, source)
+    } cases[] = {
+        {"nothing drawn, read by GDI", [](platform::Canvas&, platform::Canvas&) {}},
+        {"a copy over all of it", [](platform::Canvas& c, platform::Canvas& src) { c.blit(0, 0, kW, kH, src, 0, 0); }},
+        {"a copy over part of it", [](platform::Canvas& c, platform::Canvas& src) { c.blit(0, 0, kW - 7, kH, src, 0, 0); }},
+        {"a copy off the corner", [](platform::Canvas& c, platform::Canvas& src) { c.blit(5, 5, kW, kH, src, 0, 0); }},
+        {"a line of its own", [](platform::Canvas& c, platform::Canvas&) {
+             c.setPen(rgb(255, 0, 0), 2);
+             c.line(3, 3, 60, 40);
+         }},
+        {"GDI's text", [](platform::Canvas& c, platform::Canvas&) {
+             c.setTextBackground(rgb(255, 255, 255), false);
+             c.setTextColor(rgb(255, 255, 0));
+             c.text(10, 10, "123", platform::TextAlign::Left);
+         }},
+        {"a copy within itself", [](platform::Canvas& c, platform::Canvas&) { c.blit(0, 0, kW, kH, c, 0, 0); }},
+    };
+    HDC screen = GetDC(nullptr);
+    int failures = 0;
+    for (const Case& c : cases) {
+        {
+            // The last user: leaves white pixels in the section it gives back.
+            auto previous = platform::win32::DibCanvas::create(kW, kH);
+            if (previous) previous->fillRect(Rect{0, 0, kW, kH}, rgb(255, 255, 255));
+        }
+        auto source = platform::win32::DibCanvas::create(kW, kH);
+        DirectGdiTarget directSource(screen, kW, kH);
+        for (platform::Canvas* src : {static_cast<platform::Canvas*>(source.get()),
+                                      static_cast<platform::Canvas*>(&directSource)}) {
+            src->fillRect(Rect{0, 0, kW, kH}, rgb(0, 0, 200));
+            src->fillRect(Rect{20, 20, 40, 30}, rgb(0, 200, 0));
+        }
+        auto pooled = platform::win32::DibCanvas::create(kW, kH);
+        DirectGdiTarget direct(screen, kW, kH);
+        direct.fillRect(Rect{0, 0, kW, kH}, rgb(0, 0, 0));
+        if (!pooled || !source) {
+            std::printf("  no DIB section\n");
+            ++failures;
+            continue;
+        }
+        c.first(*pooled, *source);
+        c.first(direct, directSource);
+        DirectGdiTarget readA(screen, kW, kH), readB(screen, kW, kH);
+        readA.blit(0, 0, kW, kH, *pooled, 0, 0);
+        readB.blit(0, 0, kW, kH, direct, 0, 0);
+        GdiFlush();
+        const auto a = pixelsOf(readA.dc(), kW, kH);
+        const auto b = pixelsOf(readB.dc(), kW, kH);
+        int differing = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) ++differing;
+        std::printf("  pooled buffer, %s: %d of %zu pixels differ from a black one\n", c.what,
+                    differing, a.size());
+        if (differing != 0) ++failures;
+    }
+    ReleaseDC(nullptr, screen);
+    return failures == 0;
+}
+
 // Charts painted through the canvas's DIB buffers and through plain GDI
 // buffers, pixel for pixel: lines with markers and bars, over many points
 // (segments and bars of every slope), over few (long segments), tall and
@@ -392,6 +461,7 @@ int check() {
     expect(stampedEllipsesMatchDirectOnes(), "stamped wide-pen ellipses equal GDI's own pixels");
     expect(dibCanvasDrawsGdisPixels(), "every canvas call on a DIB buffer equals plain GDI's pixels");
     expect(dibBuffersDrawGdisPixels(), "charts drawn in DIB buffers equal plain GDI's pixels");
+    expect(pooledBuffersStartBlack(), "buffers from the pool show no pixels of their last user");
 
     Windows w = makeWindows();
     expect(w.chart != nullptr, "chart window created from the class");

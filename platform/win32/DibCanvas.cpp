@@ -56,8 +56,15 @@ void DibSection::reset() {
         SaveDC(dc_);
         stateChanged_ = false;
     }
+    stale_ = true;
+}
+
+void DibSection::clearStale() {
+    if (!stale_ || !bits_) return;
+    // Nothing may still be on its way to the pixels from the last user.
     GdiFlush();
     std::memset(bits_, 0, static_cast<std::size_t>(width_) * height_ * sizeof(std::uint32_t));
+    stale_ = false;
 }
 
 namespace {
@@ -122,7 +129,19 @@ std::unique_ptr<DibCanvas> DibCanvas::create(int width, int height) {
 }
 
 DibCanvas::DibCanvas(int width, int height)
-    : PooledDibSection(width, height), GdiCanvas(section().dc()) {}
+    : PooledDibSection(width, height), GdiCanvas(section().dc()),
+      shapes_(GdiShapeCache::forThisThread()) {}
+
+HDC DibCanvas::dc() {
+    readyForGdi();
+    return GdiCanvas::dc();
+}
+
+void DibCanvas::readyAsSource() { readyForGdi(); }
+
+void DibCanvas::readyForGdi() {
+    if (stale()) clearStale();
+}
 
 // --- state ---
 
@@ -137,6 +156,7 @@ void DibCanvas::setNullPen() {
 }
 
 void DibCanvas::applyPen() {
+    readyForGdi();
     if (penApplied_) return;
     penApplied_ = true;
     if (pen_.kind == Pen::Solid) GdiCanvas::setPen(pen_.color, pen_.width);
@@ -163,6 +183,7 @@ void DibCanvas::setNullBrush() {
 }
 
 void DibCanvas::syncPixels() {
+    readyForGdi();
     if (!gdiPending_) return;
     GdiFlush();
     gdiPending_ = false;
@@ -198,7 +219,7 @@ void DibCanvas::line(int x1, int y1, int x2, int y2) {
         if (dx >= -GdiShapeCache::kMaxExtent && dx <= GdiShapeCache::kMaxExtent &&
             dy >= -GdiShapeCache::kMaxExtent && dy <= GdiShapeCache::kMaxExtent) {
             const ShapeKey key{ShapeKey::Line, static_cast<int>(dx), static_cast<int>(dy), pen_.width, false};
-            if (const auto* runs = GdiShapeCache::forThisThread().find(key)) {
+            if (const auto* runs = shapes_.find(key)) {
                 paintRuns(*runs, x1, y1, toPixel(pen_.color), 0);
                 return;
             }
@@ -215,7 +236,7 @@ void DibCanvas::ellipse(const Rect& b) {
         b.width() <= GdiShapeCache::kMaxExtent && b.height() <= GdiShapeCache::kMaxExtent) {
         const ShapeKey key{ShapeKey::Ellipse, b.width(), b.height(),
                            pen_.kind == Pen::Solid ? pen_.width : -1, brush_.kind == Brush::Solid};
-        if (const auto* runs = GdiShapeCache::forThisThread().find(key)) {
+        if (const auto* runs = shapes_.find(key)) {
             paintRuns(*runs, b.left, b.top, toPixel(pen_.color), toPixel(brush_.color));
             return;
         }
@@ -236,6 +257,7 @@ void DibCanvas::fillRect(const Rect& b, Color color) {
     if (b.left > b.right || b.top > b.bottom) {
         // A box given the wrong way round: which pixels it covers is GDI's
         // to say (Wine's fills the columns right + 1 .. left, not right .. left - 1).
+        readyForGdi();
         GdiCanvas::fillRect(b, color);
         gdiPending_ = true;
         return;
@@ -252,6 +274,7 @@ void DibCanvas::fillRect(const Rect& b, Color color) {
 }
 
 void DibCanvas::text(int x, int y, const std::string& s, TextAlign align) {
+    readyForGdi();
     stateChanged();
     GdiCanvas::text(x, y, s, align);
     gdiPending_ = true;
@@ -280,6 +303,7 @@ std::unique_ptr<Canvas> DibCanvas::createBuffer(int width, int height) {
 void DibCanvas::blit(int x, int y, int w, int h, Canvas& source, int sourceX, int sourceY) {
     auto* dib = dynamic_cast<DibCanvas*>(&source);
     if (!valid() || !dib || !dib->valid()) {
+        readyForGdi();
         GdiCanvas::blit(x, y, w, h, source, sourceX, sourceY);
         gdiPending_ = true;
         return;
@@ -295,6 +319,7 @@ void DibCanvas::blit(int x, int y, int w, int h, Canvas& source, int sourceX, in
     ch = std::min({ch, static_cast<long long>(dib->height()) - sy, static_cast<long long>(height()) - dy});
     if (cw <= 0 || ch <= 0) return;
     dib->syncPixels();
+    if (dib != this && dx == 0 && dy == 0 && cw == width() && ch == height()) coveredWhole();
     syncPixels();
     const std::size_t rowBytes = static_cast<std::size_t>(cw) * sizeof(std::uint32_t);
     auto copyRow = [&](long long r) {

@@ -41,8 +41,14 @@ public:
 
     HDC dc() const { return dc_; }
     std::uint32_t* bits() const { return bits_; }
-    // The DC's state as made (objects, colours, modes) and black pixels.
+    // The DC's state as made (objects, colours, modes); the pixels are left
+    // from the last user (stale) until clearStale or coveredWhole.
     void reset();
+    bool stale() const { return stale_; }
+    // Black pixels again, if they were stale.
+    void clearStale();
+    // A copy is about to cover every pixel: clearing first would be wasted.
+    void coveredWhole() { stale_ = false; }
     // Something beyond the objects a GdiCanvas puts back (text colours and
     // modes) was set on the DC: the next reset restores the saved state.
     void markStateChanged() { stateChanged_ = true; }
@@ -56,12 +62,17 @@ private:
     std::uint32_t* bits_ = nullptr;
     int width_ = 0, height_ = 0;
     bool stateChanged_ = false;
+    bool stale_ = false;
 };
 
 // Sections of buffers that went away, kept for the next buffer of the same
 // size: a chart makes a frame buffer for every repaint, and a new section
 // costs more than the repaint's drawing. A section comes back with its DC
-// state as it was made (SaveDC / RestoreDC) and its pixels black.
+// state as it was made (SaveDC / RestoreDC) and its pixels stale: the
+// canvas on it clears them before their first use, unless that use is a
+// copy that covers them all (a chart's frame starts as a copy of its
+// background, and clearing a frame's worth of pixels first costs as much
+// as the copy).
 class DibSectionPool {
 public:
     static std::unique_ptr<DibSection> take(int width, int height);
@@ -80,6 +91,9 @@ public:
 
 protected:
     void stateChanged() { section_->markStateChanged(); }
+    bool stale() const { return section_->stale(); }
+    void clearStale() { section_->clearStale(); }
+    void coveredWhole() { section_->coveredWhole(); }
 
 private:
     std::unique_ptr<DibSection> section_;
@@ -93,7 +107,10 @@ public:
     ~DibCanvas() override = default;
 
     bool valid() const { return bits() != nullptr; }
-    using GdiCanvas::dc;
+    // The DC with the pixels this canvas shows (black where nothing was
+    // drawn yet), for GDI to read or draw on.
+    HDC dc();
+    void readyAsSource() override;
     int width() const { return section().width(); }
     int height() const { return section().height(); }
 
@@ -128,15 +145,21 @@ private:
         Color color = Color{255, 255, 255};
     };
 
-    // Before GDI draws: the wanted pen selected.
+    // Before GDI draws: the wanted pen selected, stale pixels cleared.
     void applyPen();
-    // Before the canvas touches pixels: GDI's batched drawing done.
+    // Before GDI draws or reads: stale pixels cleared.
+    void readyForGdi();
+    // Before the canvas touches pixels: stale ones cleared, GDI's batched
+    // drawing done.
     void syncPixels();
     void paintRuns(const std::vector<ShapeRun>& runs, long long anchorX, long long anchorY,
                    std::uint32_t penPixel, std::uint32_t fillPixel);
 
     std::uint32_t* bits() const { return section().bits(); }
 
+    // The canvas lives and draws on one thread; looking the thread's cache
+    // up per shape costs more than painting a small one.
+    GdiShapeCache& shapes_;
     Pen pen_;
     bool penApplied_ = true;
     Brush brush_;

@@ -270,6 +270,7 @@ void GdiCanvas::blit(int x, int y, int width, int height, Canvas& source, int so
     // Only GDI canvases exist in a Win32 program; anything else has no DC.
     auto* gdiSource = dynamic_cast<GdiCanvas*>(&source);
     if (!gdiSource || !gdiSource->dc()) return;
+    gdiSource->readyAsSource();
     if (!BitBlt(dc_, x, y, width, height, gdiSource->dc(), sourceX, sourceY, SRCCOPY)) {
         std::printf("[Gdi] BitBlt failed (error %lu)\n", GetLastError());
         std::fflush(stdout);

@@ -63,6 +63,9 @@ public:
     GdiCanvas& operator=(const GdiCanvas&) = delete;
 
     HDC dc() const { return dc_; }
+    // Called before another canvas's GDI call reads this one's pixels
+    // through dc(): a canvas that keeps pixels of its own makes them ready.
+    virtual void readyAsSource() {}
 
     void setPen(Color color, int width) override;
     void setNullPen() override;
@@ -128,6 +131,9 @@ public:
     MemoryDc(const MemoryDc&) = delete;
     MemoryDc& operator=(const MemoryDc&) = delete;
     HDC dc() const { return dc_; }
+    // Called before another canvas's GDI call reads this one's pixels
+    // through dc(): a canvas that keeps pixels of its own makes them ready.
+    virtual void readyAsSource() {}
 
 private:
     HDC dc_ = nullptr;

@@ -245,6 +245,41 @@ TEST_F(ScopeTest, AveragesLeaveDarkCellsOutAndFollowTheFilter) {
     }
 }
 
+// The timer shows the averages ten times a second; an edit that already
+// shows its average is left alone, one that does not (a new average, the
+// operator's typing) gets it.
+TEST_F(ScopeTest, AverageEditsAreWrittenOnlyWhenTheirTextDiffers) {
+    lib.addFrame(makePanel(7, "Panel/Rev2", 3, 3, 3, 3));
+    start();
+    connect();
+    select(0);
+    const int xBefore = host->textWrites(IDC_X_AVERAGE);
+    const int yBefore = host->textWrites(IDC_Y_AVERAGE);
+    struct Step {
+        const char* what;
+        std::vector<std::uint8_t> x, y;  // dump levels, empty: no dump
+        const char* typed;               // into the X edit first, null: nothing
+        int xWrites, yWrites;            // setText calls since the start
+    };
+    const Step steps[] = {
+        {"first averages", {10, 0, 20}, {10, 10, 10}, nullptr, 1, 1},
+        {"same dump again", {10, 0, 20}, {10, 10, 10}, nullptr, 1, 1},
+        {"no dump in between", {}, {}, nullptr, 1, 1},
+        {"X moves, Y stays", {20, 0, 20}, {10, 10, 10}, nullptr, 2, 1},
+        {"the operator typed over X", {}, {}, "12", 3, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.x.empty()) deliver(makeDump(step.x, step.y));
+        if (step.typed) host->type(IDC_X_AVERAGE, step.typed);
+        dlg.OnTimer(0);
+        EXPECT_EQ(host->getText(IDC_X_AVERAGE), dlg.m_XAverageText);
+        EXPECT_EQ(host->getText(IDC_Y_AVERAGE), dlg.m_YAverageText);
+        EXPECT_EQ(host->textWrites(IDC_X_AVERAGE) - xBefore, step.xWrites);
+        EXPECT_EQ(host->textWrites(IDC_Y_AVERAGE) - yBefore, step.yWrites);
+    }
+}
+
 TEST_F(ScopeTest, FilterScalesTheChartedLevelsByTwoThirds) {
     lib.addFrame(makePanel(7, "Panel/Rev2", 3, 3, 3, 3));
     start();

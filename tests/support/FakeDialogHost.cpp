@@ -82,7 +82,11 @@ void FakeDialogHost::placeWindow(int x, int y, int width, int height, bool topMo
     topMost_ = topMost;
 }
 
-void FakeDialogHost::setText(int id, const std::string& text) { at(id).text = text; }
+void FakeDialogHost::setText(int id, const std::string& text) {
+    FakeControl& c = at(id);
+    c.text = text;
+    ++c.textWrites;
+}
 
 std::string FakeDialogHost::getText(int id) const {
     const FakeControl* c = find(id);
@@ -94,6 +98,11 @@ void FakeDialogHost::setTextLimit(int id, int characters) { at(id).textLimit = c
 int FakeDialogHost::textLimit(int id) const {
     const FakeControl* c = control(id);
     return c ? c->textLimit : -1;
+}
+
+int FakeDialogHost::textWrites(int id) const {
+    const FakeControl* c = control(id);
+    return c ? c->textWrites : 0;
 }
 
 void FakeDialogHost::setChecked(int id, bool checked) { at(id).checked = checked; }

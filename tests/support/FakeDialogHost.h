@@ -36,6 +36,7 @@ struct FakeControl {
     bool visible = true;
     bool group = false;
     int textLimit = -1;  // -1: never set
+    int textWrites = 0;  // setText calls (an edit the operator types into is not one)
     platform::Rect rect;  // dialog units from the template, pixels once moved
     std::uint32_t ipAddress = 0;
     std::string richText;
@@ -232,6 +233,7 @@ public:
     RecordingCanvas& canvas() { return canvas_; }
     int focus() const { return focus_; }
     int textLimit(int id) const;
+    int textWrites(int id) const;
     const std::map<int, CreatedButton>& createdButtons() const { return createdButtons_; }
     const FakeList& list(int id) const;
     const FakeControl* control(int id) const;
