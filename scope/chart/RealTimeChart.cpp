@@ -242,7 +242,12 @@ void CRealTimeChart::paint(platform::Canvas& canvas) {
     }
     const int width = m_rcFrame.width();
     const int height = m_rcFrame.height();
-    std::unique_ptr<platform::Canvas> frame = canvas.createBuffer(width, height);
+    // A frame buffer like the background's, which was made compatible with
+    // the window at the last rebuild: asking the window again on every
+    // repaint costs a query of the display's format (on Wine, round trips
+    // to its server), and copying between buffers of one kind is cheapest.
+    std::unique_ptr<platform::Canvas> frame =
+        m_dcBackground ? m_dcBackground->createBuffer(width, height) : canvas.createBuffer(width, height);
     if (!frame) return;
     if (m_dcBackground) frame->blit(0, 0, width, height, *m_dcBackground, 0, 0);
     DrawSeries(*frame);
