@@ -7,7 +7,20 @@
 # Builds nothing.
 #   bench/chart/scope_cpu_wine.sh <build dir> [seconds] [xcells ycells dumpms]
 # <build dir> holds win/ or win64/ as scripts/build makes them (Lumivane.exe,
-# VexitraLib.dll, uidriver.exe).
+# VexitraLib.dll, uidriver.exe, scope_floor.exe).
+# Environment:
+#   SCOPE_CPU_THREADS=1        CPU time of each of the scope's threads too
+#   SCOPE_CPU_PROGRAM=floor    measures scope_floor.exe instead of the scope:
+#                              the same dump stream, each dump a repaint
+#                              request per chart, each paint bare
+#                              (floor-copy: plus the final block copy)
+#   SCOPE_CPU_LIBRARY=<dll>    this simulated library instead of the build's,
+#                              so that two builds meet the same dump stream
+#   SCOPE_CPU_REQUESTS=1       the Wine server traces its requests, and the
+#                              requests per dump are printed by thread and
+#                              by the message handled (the trace slows the
+#                              server: this run's CPU figures are not
+#                              comparable with others)
 set -eu
 BUILD=$(cd "${1:?usage: scope_cpu_wine.sh <build dir> [seconds] [xcells ycells dumpms]}" && pwd)
 WINDOW=${2:-30}
@@ -15,31 +28,52 @@ XCELLS=${3:-600}
 YCELLS=${4:-424}
 DUMP_MS=${5:-20}
 
-. "$(dirname "$0")/../lib_wine.sh"
-wine_bench_setup "$BUILD" Lumivane.exe 161
-for needed in VexitraLib.dll uidriver.exe; do
-    [ -f "$WIN_BIN/$needed" ] || { echo "scope_cpu_wine.sh: $WIN_BIN/$needed is missing" >&2; exit 1; }
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/../lib_wine.sh"
+case ${SCOPE_CPU_PROGRAM:-scope} in
+    scope) PROGRAM=Lumivane.exe; PROGRAM_ARG= ;;
+    floor) PROGRAM=scope_floor.exe; PROGRAM_ARG=bare ;;
+    floor-copy) PROGRAM=scope_floor.exe; PROGRAM_ARG=copy ;;
+    *) echo "scope_cpu_wine.sh: SCOPE_CPU_PROGRAM is scope, floor or floor-copy" >&2; exit 2 ;;
+esac
+wine_bench_setup "$BUILD" "$PROGRAM" 161
+LIBRARY=${SCOPE_CPU_LIBRARY:-$WIN_BIN/VexitraLib.dll}
+for needed in "$LIBRARY" "$WIN_BIN/uidriver.exe"; do
+    [ -f "$needed" ] || { echo "scope_cpu_wine.sh: $needed is missing" >&2; exit 1; }
 done
 
 SCOPE_PID=
-trap '{ [ -n "$SCOPE_PID" ] && kill "$SCOPE_PID" 2>/dev/null; [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; } || true; rm -rf "$WORK"' EXIT
+TRACER_PID=
+trap '{ [ -n "$SCOPE_PID" ] && kill "$SCOPE_PID" 2>/dev/null; [ -n "$TRACER_PID" ] && kill "$TRACER_PID" 2>/dev/null; [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; } || true; rm -rf "$WORK"' EXIT
 
-cp "$WIN_BIN/Lumivane.exe" "$WIN_BIN/VexitraLib.dll" "$WORK/"
+cp "$WIN_BIN/$PROGRAM" "$WORK/"
+cp "$LIBRARY" "$WORK/VexitraLib.dll"
 cat >"$WORK/sim.txt" <<SIM
 frame name="Wall/Rev3" ver=3.01 type=0 usb=9 xcells=$XCELLS ycells=$YCELLS xmodule=16 ymodule=16 dumpms=$DUMP_MS
 SIM
 mkdir -p "$WORK/home"
 cd "$WORK"
-VEXITRA_SIM=sim.txt VEXITRA_SIM_HOME=home VEXITRA_SIM_LOG=calls.log wine Lumivane.exe >"$WORK/out.log" 2>&1 &
+if [ -n "${SCOPE_CPU_REQUESTS:-}" ]; then
+    # A server of the prefix's own, started before the program so that the
+    # program uses it; its trace goes to a file.
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    wineserver -f -d2 2>"$WORK/server.trace" &
+    TRACER_PID=$!
+    for _ in $(seq 1 50); do [ -s "$WORK/server.trace" ] && break; sleep 0.1; done
+fi
+VEXITRA_SIM=sim.txt VEXITRA_SIM_HOME=home VEXITRA_SIM_LOG=calls.log wine "$PROGRAM" $PROGRAM_ARG >"$WORK/out.log" 2>&1 &
 SCOPE_PID=$!
 ui() { timeout 60 wine "$WIN_BIN/uidriver.exe" "$@" 2>/dev/null | tr -d '\r'; }
-ui wait "Vexitra Lumivane" 60000 >/dev/null || { echo "the scope did not start"; exit 1; }
-for _ in $(seq 1 100); do
-    [ -n "$(ui rows "Vexitra Lumivane" 1037)" ] && break
-    sleep 0.2
-done
-ui clickrow "Vexitra Lumivane" 1037 0 >/dev/null
-for _ in $(seq 1 100); do
+if [ "$PROGRAM" = Lumivane.exe ]; then
+    ui wait "Vexitra Lumivane" 60000 >/dev/null || { echo "the scope did not start"; exit 1; }
+    for _ in $(seq 1 100); do
+        [ -n "$(ui rows "Vexitra Lumivane" 1037)" ] && break
+        sleep 0.2
+    done
+    ui clickrow "Vexitra Lumivane" 1037 0 >/dev/null
+fi
+for _ in $(seq 1 300); do
     grep -q '^setDump 9 1' calls.log 2>/dev/null && break
     sleep 0.2
 done
@@ -61,6 +95,7 @@ share() { awk -v a="$1" -v b="$2" -v s="$3" -v e="$4" 'BEGIN { printf "%.1f", 10
 # library's dump stream and Wine's own.
 thread_ns() { awk '{ print $1 }' /proc/"$1"/task/"$1"/schedstat 2>/dev/null || echo 0; }
 s0=$(date +%s.%N)
+[ -n "$TRACER_PID" ] && trace0=$(stat -c %s "$WORK/server.trace")
 u0=$(thread_ns "$SCOPE_PID")
 t0=$(cpu_ns "$SCOPE_PID")
 x0=$(cpu_ns "$XVFB_PID")
@@ -72,14 +107,20 @@ u1=$(thread_ns "$SCOPE_PID")
 x1=$(cpu_ns "$XVFB_PID")
 [ -n "$SERVER_PID" ] && w1=$(cpu_ns "$SERVER_PID")
 s1=$(date +%s.%N)
+[ -n "$TRACER_PID" ] && trace1=$(stat -c %s "$WORK/server.trace")
 if [ -n "${SCOPE_CPU_THREADS:-}" ]; then
     for t in /proc/"$SCOPE_PID"/task/*; do
         echo "  thread $(basename "$t") $(cat "$t/comm"): $(awk '{ printf "%.2f s", $1 / 1e9 }' "$t/schedstat")"
     done
 fi
-echo "scope with a $XCELLS + $YCELLS cell frame dumping every $DUMP_MS ms, over $WINDOW s:"
-echo "  Lumivane.exe: $(share "$t0" "$t1" "$s0" "$s1")% of one core," \
+echo "$PROGRAM${PROGRAM_ARG:+ $PROGRAM_ARG} with a $XCELLS + $YCELLS cell frame dumping every $DUMP_MS ms, over $WINDOW s:"
+echo "  $PROGRAM: $(share "$t0" "$t1" "$s0" "$s1")% of one core," \
     "its window thread $(share "$u0" "$u1" "$s0" "$s1")%"
 [ -n "$SERVER_PID" ] && echo "  its Wine server: $(share "$w0" "$w1" "$s0" "$s1")% of one core"
 echo "  the X server (Xvfb): $(share "$x0" "$x1" "$s0" "$s1")% of one core"
 echo "load average before / after: $load0 / $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) cores"
+if [ -n "$TRACER_PID" ]; then
+    echo "(the Wine server traced its requests in this run: the CPU figures above are not comparable)"
+    tail -c +$((trace0 + 1)) "$WORK/server.trace" | head -c $((trace1 - trace0)) >"$WORK/window.trace"
+    awk -f "$HERE/wine_requests.awk" "$WORK/window.trace" "$WORK/window.trace"
+fi
