@@ -53,11 +53,25 @@ frame name="Wall/Rev3" ver=3.01 type=0 usb=9 xcells=$XCELLS ycells=$YCELLS xmodu
 SIM
 mkdir -p "$WORK/home"
 cd "$WORK"
+SERVER_DIR=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
+# The Wine server of this prefix, if one runs (its working directory is the
+# prefix's server directory).
+prefix_server() {
+    local pid
+    for pid in $(pgrep -x wineserver64 || true) $(pgrep -x wineserver || true); do
+        [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$SERVER_DIR" ] && echo "$pid"
+    done
+    return 0
+}
 if [ -n "${SCOPE_CPU_REQUESTS:-}" ]; then
-    # A server of the prefix's own, started before the program so that the
-    # program uses it; its trace goes to a file.
-    wineserver -k 2>/dev/null || true
+    # A server started before the program, so that the program uses it, with
+    # its trace going to a file. A server that already runs for the prefix
+    # belongs to something else under Wine, which is left alone.
     wineserver -w 2>/dev/null || true
+    if [ -n "$(prefix_server)" ]; then
+        echo "scope_cpu_wine.sh: a Wine server runs for $WINEPREFIX already; the request trace needs one of its own" >&2
+        exit 1
+    fi
     wineserver -f -d2 2>"$WORK/server.trace" &
     TRACER_PID=$!
     for _ in $(seq 1 50); do [ -s "$WORK/server.trace" ] && break; sleep 0.1; done
@@ -81,11 +95,7 @@ grep -q '^setDump 9 1' calls.log || { echo "the frame was not put into Ambient+I
 # Past the first dumps, the charts' first layout and the driver's own work.
 sleep 3
 
-SERVER_DIR=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
-SERVER_PID=
-for pid in $(pgrep -x wineserver64 || true) $(pgrep -x wineserver || true); do
-    [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$SERVER_DIR" ] && SERVER_PID=$pid
-done
+SERVER_PID=$(prefix_server | tail -n 1)
 
 # CPU time in nanoseconds, summed over a process's threads.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
