@@ -52,7 +52,11 @@ const char* yesNo(int v) { return v != 0 ? "Y" : "N"; }
 
 }  // namespace
 
-CVexitraControllerDlg::CVexitraControllerDlg() : platform::Dialog(IDD_VEXITRACONTROLLER_DIALOG) {
+CVexitraControllerDlg::CVexitraControllerDlg()
+    : platform::Dialog(IDD_VEXITRACONTROLLER_DIALOG),
+      m_DeviceChanges([this](std::uintptr_t count) {
+          if (m_bLibLoaded) RefreshDeviceList(static_cast<int>(count));
+      }) {
     m_LibraryLoader = vexitra::boundLibraryLoader(boundEntryPointNames());
 }
 
@@ -148,9 +152,7 @@ void CVexitraControllerDlg::OnLibraryMessage(unsigned message, std::uintptr_t wp
     else if (message == vexitra::kMsgTouchParam) OnSystemParameter(wparam);
 }
 
-void CVexitraControllerDlg::OnUsbConnect(std::uintptr_t count) {
-    RefreshDeviceList(static_cast<int>(count));
-}
+void CVexitraControllerDlg::OnUsbConnect(std::uintptr_t count) { m_DeviceChanges.notice(count); }
 
 void CVexitraControllerDlg::OnSystemParameter(std::uintptr_t block) {
     ReceiveTouchParam(reinterpret_cast<const TouchParam*>(block));
@@ -197,7 +199,10 @@ void CVexitraControllerDlg::RefreshDeviceList(int count) {
 }
 
 void CVexitraControllerDlg::OnNotify(int id, int code, int item) {
-    if (id == IDC_DEVICE_LIST && code == platform::kNotifyClick && item >= 0) SelectFrame(item);
+    if (id == IDC_DEVICE_LIST && code == platform::kNotifyClick && item >= 0) {
+        const vexitra::DeviceChangeGate::Handler running(m_DeviceChanges);
+        SelectFrame(item);
+    }
 }
 
 void CVexitraControllerDlg::SelectFrame(int row) {
@@ -349,6 +354,7 @@ void CVexitraControllerDlg::EnableParameterControls(bool e) {
 // ---------------------------------------------------------------- commands
 
 void CVexitraControllerDlg::OnCommand(int id, int code) {
+    const vexitra::DeviceChangeGate::Handler running(m_DeviceChanges);
     if (const int mode = indexIn(kTouchModeRadios, id); mode >= 0) return OnTouchModeRadio(mode);
     if (const int rotation = indexIn(kRotationRadios, id); rotation >= 0)
         return OnRotationRadio(rotation);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelib/DeviceChangeGate.h"
 #include "devicelib/DeviceLibrary.h"
 #include "devicelib/DialogLibraryLoad.h"
 #include "devicelib/DeviceRecords.h"
@@ -94,4 +95,11 @@ private:
     // to a frame it did not come from (unless pinned with Current param Fix).
     int m_RequestedUsbIndex = -1;
     int m_ParamUsbIndex = -1;
+
+    // The pauses of a selection and of Apply, and the message boxes and
+    // modal dialogs of the commands, let the library's sent notices in. A
+    // device change then would rebuild the list and select row 0 under the
+    // running handler, which goes on with its own frame (Apply would write
+    // row 0's block to it); the change waits until the handler is over.
+    vexitra::DeviceChangeGate m_DeviceChanges;
 };

@@ -106,7 +106,12 @@ platform::Rect placed(int x, int y, int width, int height) {
 
 }  // namespace
 
-CLumivaneDlg::CLumivaneDlg() : platform::Dialog(IDD_LUMIVANE_DIALOG) {
+CLumivaneDlg::CLumivaneDlg()
+    : platform::Dialog(IDD_LUMIVANE_DIALOG), m_DeviceChanges([this](std::uintptr_t count) {
+          if (!m_bLibLoaded) return;
+          tracef(">>>>>>>> connect = %d\n", static_cast<int>(count));
+          RebuildDeviceList(static_cast<int>(count));
+      }) {
     m_LibraryLoader = vexitra::boundLibraryLoader(boundEntryPointNames());
 }
 
@@ -234,40 +239,11 @@ void CLumivaneDlg::OnLibraryMessage(unsigned message, std::uintptr_t wparam) {
 }
 
 void CLumivaneDlg::OnUsbConnect(std::uintptr_t count) {
-    if (!m_bLibLoaded) return;
-    if (m_nHandlerDepth > 0) {
-        // Only the newest count matters.
-        m_bDeviceChangeDeferred = true;
-        m_DeferredDeviceCount = count;
-        return;
-    }
-    tracef(">>>>>>>> connect = %d\n", static_cast<int>(count));
-    RebuildDeviceList(static_cast<int>(count));
-}
-
-// Marks a control handler as running; when the outermost one ends, a
-// device change that came meanwhile is handled.
-class CLumivaneDlg::HandlerScope {
-public:
-    explicit HandlerScope(CLumivaneDlg& dlg) : dlg_(dlg) { ++dlg_.m_nHandlerDepth; }
-    ~HandlerScope() {
-        if (--dlg_.m_nHandlerDepth == 0) dlg_.HandleDeferredDeviceChange();
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    CLumivaneDlg& dlg_;
-};
-
-void CLumivaneDlg::HandleDeferredDeviceChange() {
-    if (!m_bDeviceChangeDeferred || m_nHandlerDepth > 0) return;
-    m_bDeviceChangeDeferred = false;
-    OnUsbConnect(m_DeferredDeviceCount);
+    if (m_bLibLoaded) m_DeviceChanges.notice(count);
 }
 
 void CLumivaneDlg::OnCommand(int id, int code) {
-    const HandlerScope running(*this);
+    const vexitra::DeviceChangeGate::Handler running(m_DeviceChanges);
     HandleCommand(id, code);
 }
 
@@ -332,7 +308,7 @@ void CLumivaneDlg::OnNotify(int id, int code, int item) {
     // Only a click that hits a row selects a device; moving the selection
     // with the keyboard leaves the selected device's state as it is.
     if (id == IDC_DEVICE_LIST && code == platform::kNotifyClick && item >= 0) {
-        const HandlerScope running(*this);
+        const vexitra::DeviceChangeGate::Handler running(m_DeviceChanges);
         SelectDevice();
     }
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelib/DeviceChangeGate.h"
 #include "devicelib/DeviceLibrary.h"
 #include "devicelib/DialogLibraryLoad.h"
 #include "devicelib/DeviceRecords.h"
@@ -120,10 +121,6 @@ private:
     void OnAutoSaveTimer();
     void SendDump(int handle, int code);
     void HandleCommand(int id, int code);
-    class HandlerScope;
-    // A device-change notice handled now, or kept for when the handler that
-    // is running has finished.
-    void HandleDeferredDeviceChange();
 
     std::unique_ptr<vexitra::DeviceLibrary> m_Library;
     LibraryLoader m_LibraryLoader;
@@ -131,11 +128,9 @@ private:
     // An automatic save is being written; a failure's message box lets
     // dumps in, which must not start the same save again.
     bool m_bWritingAutoSave = false;
-    // Control handlers under way. Their pauses (device selection, mode
-    // requests, the report) let notices sent from the library's threads in;
-    // a device change then would empty the list under the handler, so it
-    // waits until the handler has finished.
-    int m_nHandlerDepth = 0;
-    bool m_bDeviceChangeDeferred = false;
-    std::uintptr_t m_DeferredDeviceCount = 0;
+    // The pauses of the control handlers (device selection, mode requests,
+    // the report) let notices sent from the library's threads in; a device
+    // change then would empty the list under the handler, so it waits until
+    // the handler has finished.
+    vexitra::DeviceChangeGate m_DeviceChanges;
 };

@@ -15,6 +15,8 @@
 #include "controller/resource.h"
 #include "tests/support/FakeDialogHost.h"
 #include "tests/support/FakeFrameLibrary.h"
+#include "tests/support/RcTemplate.h"
+#include "tests/support/SteppingHost.h"
 
 namespace controllertest {
 
@@ -68,6 +70,16 @@ protected:
         dlg.OnLibraryMessage(0x503, lib.frames().size());
     }
     void click(int id) { host->click(dlg, id); }
+    // Replaces the host (before start) with one that can act inside pauses
+    // and message boxes.
+    testsupport::SteppingHost& useSteppingHost() {
+        auto stepping = std::make_unique<testsupport::SteppingHost>(
+            testsupport::RcFile::load(std::string(VEXITRA_SOURCE_DIR) + "/" + kRcPath),
+            IDD_VEXITRACONTROLLER_DIALOG);
+        testsupport::SteppingHost& h = *stepping;
+        host = std::move(stepping);
+        return h;
+    }
     std::vector<std::string> messages() const { return host->messageTexts(); }
 
     testsupport::FakeFrameLibrary lib;

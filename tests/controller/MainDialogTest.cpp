@@ -1,6 +1,10 @@
 // The main dialog as the operator meets it: start-up, the device list, a
 // selection receiving its block, and the library failure.
 
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+
 #include "tests/controller/ControllerFixture.h"
 
 using namespace controllertest;
@@ -201,3 +205,121 @@ TEST_F(ControllerTest, CloseAndEscapeEndTheDialogEnterApplies) {
     dlg.OnCommand(platform::kIdOk, 0);  // Enter: the default button
     EXPECT_EQ(messages().back(), "Device is not selected.");
 }
+
+// ---------------------------------------------------------------- frames coming and going
+
+// The pauses of a selection and of Apply let the library's sent messages in,
+// a device change among them. A frame that attaches or detaches then must not
+// hand the running handler another frame: it finishes with the frame it
+// started with, and the list is rebuilt (row 0 selected) once it is over.
+struct PauseCase {
+    const char* name;
+    std::vector<int> listed;  // frames attached at start, in enumeration order
+    int row;                  // the row the operator clicks
+    bool apply;               // then "Mouse" and Apply; the change comes in Apply's pause
+    int change;               // a listed frame detaches, another one attaches
+    // From the click on: the frame requests, "list" where the list is read again.
+    std::vector<std::string> requests;
+    std::size_t rowsAfter;
+};
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameChangeInPauseTest : public ControllerTest,
+                               public ::testing::WithParamInterface<PauseCase> {
+protected:
+    // Each frame's block and system information tell it apart.
+    static testsupport::FakeFrame distinctFrame(int usb) {
+        vexitra::TouchParam p = validTouchParam();
+        const std::uint16_t area[4] = {static_cast<std::uint16_t>(usb), 0, 16000, 16000};
+        std::memcpy(p.TouchArea, area, sizeof area);
+        testsupport::FakeFrame f = makeFrame(usb, p);
+        f.sysInfo.X_CELL_SIZE = static_cast<std::uint16_t>(usb * 10);
+        return f;
+    }
+    std::vector<std::string> requests() const {
+        std::vector<std::string> out;
+        for (const auto& c : lib.calls()) {
+            if (c.name == "getDeviceinfo" && c.args[0] == 0)
+                out.push_back("list");
+            else if (c.name == "getAllTouchParam" || c.name == "getSysInfo" ||
+                     c.name == "getTouchParam" || c.name == "setAllTouchParam" ||
+                     c.name == "allfirmWareParamSet")
+                out.push_back(c.name + " " + std::to_string(c.args[0]));
+        }
+        return out;
+    }
+};
+
+TEST_P(FrameChangeInPauseTest, TheHandlerFinishesWithItsFrameAndTheListFollowsAfterIt) {
+    const PauseCase& c = GetParam();
+    testsupport::SteppingHost& h = useSteppingHost();
+    for (int usb : c.listed) lib.addFrame(distinctFrame(usb));
+    start();
+    connect();
+    auto change = [&] {
+        auto& frames = lib.frames();
+        const auto gone = std::find_if(frames.begin(), frames.end(), [&](const auto& f) {
+            return f.usbindexNo == c.change;
+        });
+        if (gone != frames.end())
+            frames.erase(gone);
+        else
+            lib.addFrame(distinctFrame(c.change));
+        connect();
+    };
+    const int clicked = c.listed[static_cast<std::size_t>(c.row)];
+    lib.clearCalls();
+    if (!c.apply) h.duringNextPause = change;
+    host->clickRow(dlg, IDC_DEVICE_LIST, c.row);
+    if (c.apply) {
+        h.duringNextPause = change;
+        click(IDC_MODE_MOUSE);
+        click(IDC_APPLY);
+        EXPECT_EQ(messages(), std::vector<std::string>{"Complete!"}) << c.name;
+        // The block written is the clicked frame's own, with the operator's change.
+        ASSERT_EQ(lib.sentTouchParams().size(), 1u) << c.name;
+        const auto& sent = lib.sentTouchParams()[0];
+        EXPECT_EQ(sent.usbindexNo, clicked) << c.name;
+        EXPECT_EQ(+sent.param.TouchMode, 3) << c.name;
+        EXPECT_EQ(touchAreaOf(sent.param), touchAreaOf(distinctFrame(clicked).param)) << c.name;
+    }
+    EXPECT_EQ(requests(), c.requests) << c.name;
+    ASSERT_EQ(host->listRowCount(IDC_DEVICE_LIST), static_cast<int>(c.rowsAfter)) << c.name;
+    // The panel and the system information belong to the frame the list selects.
+    const int mark = host->listSelectionMark(IDC_DEVICE_LIST);
+    ASSERT_EQ(mark, 0) << c.name;
+    const int selected = static_cast<int>(host->listRowData(IDC_DEVICE_LIST, mark));
+    EXPECT_EQ(touchAreaOf(dlg.m_Param), touchAreaOf(distinctFrame(selected).param)) << c.name;
+    EXPECT_EQ(+dlg.m_SysInfo.X_CELL_SIZE, selected * 10) << c.name;
+    EXPECT_TRUE(host->isEnabled(IDC_MODE_AUTO)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SelectionAndApply, FrameChangeInPauseTest,
+    ::testing::Values(
+        PauseCase{"a frame attaching while another is selected", {7, 5}, 1, false, 9,
+                  {"getAllTouchParam 5", "getSysInfo 5", "list", "getAllTouchParam 7",
+                   "getSysInfo 7"},
+                  3},
+        PauseCase{"a frame detaching while another is selected", {7, 5, 9}, 2, false, 5,
+                  {"getAllTouchParam 9", "getSysInfo 9", "list", "getAllTouchParam 7",
+                   "getSysInfo 7"},
+                  2},
+        PauseCase{"the frame being selected detaching", {7, 5}, 1, false, 5,
+                  {"getAllTouchParam 5", "getSysInfo 5", "list", "getAllTouchParam 7",
+                   "getSysInfo 7"},
+                  1},
+        PauseCase{"a frame attaching while Apply pauses", {7, 9}, 1, true, 5,
+                  {"getAllTouchParam 9", "getSysInfo 9", "getTouchParam 9", "setAllTouchParam 9",
+                   "allfirmWareParamSet 9", "list", "getAllTouchParam 7", "getSysInfo 7"},
+                  3},
+        PauseCase{"a frame detaching while Apply pauses", {7, 5, 9}, 2, true, 5,
+                  {"getAllTouchParam 9", "getSysInfo 9", "getTouchParam 9", "setAllTouchParam 9",
+                   "allfirmWareParamSet 9", "list", "getAllTouchParam 7", "getSysInfo 7"},
+                  2}),
+    [](const ::testing::TestParamInfo<PauseCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p != '\0'; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });

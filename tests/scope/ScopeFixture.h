@@ -19,6 +19,7 @@
 #include "tests/support/FakeDialogHost.h"
 #include "tests/support/FakeFrameLibrary.h"
 #include "tests/support/RcTemplate.h"
+#include "tests/support/SteppingHost.h"
 
 namespace scopetest {
 
@@ -50,29 +51,7 @@ inline std::vector<std::uint8_t> makeDump(const std::vector<std::uint8_t>& x,
     return d;
 }
 
-// A host whose next pause or message box runs a step first, as the real
-// window goes on handling messages sent from other threads (the library's
-// notices and dumps) and timers while it waits or a box is open.
-class SteppingHost : public testsupport::FakeDialogHost {
-public:
-    using FakeDialogHost::FakeDialogHost;
-    std::function<void()> duringNextPause;
-    std::function<void()> duringNextBox;
-    void pause(unsigned milliseconds) override {
-        FakeDialogHost::pause(milliseconds);
-        if (auto step = std::move(duringNextPause)) {
-            duringNextPause = nullptr;
-            step();
-        }
-    }
-    int messageBox(const std::string& text, const std::string& caption, unsigned flags) override {
-        if (auto step = std::move(duringNextBox)) {
-            duringNextBox = nullptr;
-            step();
-        }
-        return FakeDialogHost::messageBox(text, caption, flags);
-    }
-};
+using testsupport::SteppingHost;
 
 class ScopeTest : public ::testing::Test {
 protected:
