@@ -29,9 +29,6 @@ constexpr std::uint32_t kDumpTickMs = 5;
 // that unloading the library from the window's thread never leaves the dump
 // thread running in unmapped code.
 constexpr unsigned kWorkerSendTimeoutMs = 100;
-// How often a device notice is sent again while the window does not take it:
-// some 5 s for a window whose thread is busy, at once for one that is gone.
-constexpr int kNoticeSendAttempts = 50;
 // The boot loader takes pieces of at most this many bytes.
 constexpr int kMaxPieceBytes = 32;
 // Far above any firmware image; keeps a wild byte count from exhausting memory.
@@ -70,6 +67,9 @@ MessageDelivery MessageDelivery::toWindows() {
     };
     d.sendFromWorker = [](void* window, unsigned message, std::uintptr_t wparam) {
         return platform::sendWindowMessageWithin(window, message, wparam, kWorkerSendTimeoutMs);
+    };
+    d.notify = [](void* window, unsigned message, std::uintptr_t wparam) {
+        return platform::notifyWindowMessage(window, message, wparam);
     };
     return d;
 }
@@ -120,7 +120,6 @@ FrameSimulator::FrameSimulator(SimulatorSetup setup)
 }
 
 FrameSimulator::~FrameSimulator() {
-    stopping_ = true;
     std::lock_guard<std::mutex> lock(replayMutex_);
     dumpTicker_.stop();
     for (auto& restart : restarts_) restart.second->stop();
@@ -260,22 +259,14 @@ void FrameSimulator::postDeviceCount(int count, bool sent) {
     }
     const auto wparam = static_cast<std::uintptr_t>(count);
     for (void* window : windows) {
-        if (sent)
-            sendUntilTaken(window, vexitra::kMsgUsbConnect, wparam);
-        else if (delivery_.post)
-            delivery_.post(window, vexitra::kMsgUsbConnect, wparam);
+        // A sent notice must arrive exactly once, however long the window's
+        // thread is busy: a bounded send that times out is dropped when the
+        // window has not taken it yet, and counted as failed when it has but
+        // the handler is still running, so neither dropping nor sending
+        // again is right. Such a notice goes without waiting instead.
+        const MessageDelivery::Deliver& deliver = sent ? delivery_.notify : delivery_.post;
+        if (deliver) deliver(window, vexitra::kMsgUsbConnect, wparam);
     }
-}
-
-void FrameSimulator::sendUntilTaken(void* window, unsigned message, std::uintptr_t wparam) {
-    if (!delivery_.sendFromWorker) {
-        if (delivery_.send) delivery_.send(window, message, wparam);
-        return;
-    }
-    // A send that timed out is dropped (so Wine does), and a notice must not
-    // be: it goes again, until the window's thread lets sent messages in.
-    for (int attempt = 0; attempt < kNoticeSendAttempts && !stopping_; ++attempt)
-        if (delivery_.sendFromWorker(window, message, wparam)) return;
 }
 
 void FrameSimulator::leaveBus(FrameState& f) {

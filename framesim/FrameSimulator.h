@@ -103,8 +103,13 @@ struct MessageDelivery {
     // such a thread can always be stopped while the window's thread is busy
     // unloading the library. Empty: send is used.
     Deliver sendFromWorker;
+    // A sent message that does not wait for its handler: the window's
+    // thread takes it wherever it lets sent messages in (a modal pause
+    // too). For notices that carry only a count. Empty: not delivered.
+    Deliver notify;
 
-    // platform::postWindowMessage and platform::sendWindowMessage.
+    // platform::postWindowMessage, sendWindowMessage, sendWindowMessageWithin
+    // and notifyWindowMessage.
     static MessageDelivery toWindows();
 };
 
@@ -219,10 +224,9 @@ private:
     void dumpTick();
     void postToWindow(unsigned message, std::uintptr_t wparam);
     // 0x503 with the attached count to every registered window; sent=true
-    // sends it from the calling library thread instead of posting it.
+    // delivers it as a sent message that does not wait (MessageDelivery::
+    // notify) instead of posting it.
     void postDeviceCount(int count, bool sent = false);
-    // Library thread: sends until the window's thread takes the message.
-    void sendUntilTaken(void* window, unsigned message, std::uintptr_t wparam);
     // mutex_ held: the record getHostConfig answers for the frame, if any.
     std::optional<vexitra::HostConfig> hostConfigOf(const FrameState& f);
     // Replay thread: the key a frame's touch goes out under; false while
@@ -247,10 +251,6 @@ private:
     // Attach and detach events armed by the last registration that wait for
     // a call; each leaves the list when its call comes.
     std::vector<AttachEventSpec> awaitingCall_;
-
-    // Set first thing on destruction: a library thread stops waiting for
-    // the window.
-    std::atomic<bool> stopping_{false};
 
     // Replays run actions that use the members above, so they come last and
     // are stopped first on destruction. replayMutex_ serialises their start

@@ -17,5 +17,10 @@ bool sendWindowMessage(void* window, unsigned message, std::uintptr_t wparam);
 // sender's own module). Returns true only when the handler ran.
 bool sendWindowMessageWithin(void* window, unsigned message, std::uintptr_t wparam,
                              unsigned timeoutMs);
+// Delivers the message as a sent one (a window's thread takes it wherever it
+// lets sent messages in, a modal pause included) without waiting for its
+// handler. The message is never dropped for being slow to handle, so wparam
+// must carry a value, not a pointer.
+bool notifyWindowMessage(void* window, unsigned message, std::uintptr_t wparam);
 
 }  // namespace platform

@@ -14,5 +14,6 @@ bool postWindowMessage(void* window, unsigned message, std::uintptr_t wparam) {
 }
 bool sendWindowMessage(void*, unsigned, std::uintptr_t) { return false; }
 bool sendWindowMessageWithin(void*, unsigned, std::uintptr_t, unsigned) { return false; }
+bool notifyWindowMessage(void*, unsigned, std::uintptr_t) { return false; }
 
 }  // namespace platform

@@ -26,4 +26,10 @@ bool sendWindowMessageWithin(void* window, unsigned message, std::uintptr_t wpar
                                SMTO_NORMAL | SMTO_ABORTIFHUNG, timeoutMs, &result) != 0;
 }
 
+bool notifyWindowMessage(void* window, unsigned message, std::uintptr_t wparam) {
+    HWND hwnd = static_cast<HWND>(window);
+    if (hwnd == nullptr || !IsWindow(hwnd)) return false;
+    return SendNotifyMessageA(hwnd, message, static_cast<WPARAM>(wparam), 0) != FALSE;
+}
+
 }  // namespace platform

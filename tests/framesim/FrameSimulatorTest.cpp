@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 struct Delivered {
-    char path;  // 'p' posted, 's' sent
+    char path;  // 'p' posted, 's' sent, 'n' sent without waiting
     void* window;
     unsigned message;
     std::uintptr_t wparam;
@@ -123,6 +123,10 @@ protected:
             return true;
         };
         setup.delivery.sendFromWorker = nullptr;  // the library's threads use send too
+        setup.delivery.notify = [this](void* w, unsigned m, std::uintptr_t p) {
+            record({'n', w, m, p, {}, std::this_thread::get_id()});
+            return true;
+        };
         setup.homeDirectory = dir_.string();
         return std::make_unique<FrameSimulator>(std::move(setup));
     }
@@ -396,7 +400,7 @@ TEST_F(FrameSimulatorTest, EventsTimedFromACallWaitForThatCallOnce) {
     ASSERT_TRUE(waitUntil([&] { return sim->getUSBConnectCount() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return notices().size() == 2; }));
     const Delivered attachNotice = delivered(vexitra::kMsgUsbConnect).back();
-    EXPECT_EQ(attachNotice.path, 's');
+    EXPECT_EQ(attachNotice.path, 'n');
     EXPECT_EQ(attachNotice.wparam, 2u);
     EXPECT_NE(attachNotice.thread, std::this_thread::get_id()) << "from the library's thread";
 
@@ -414,60 +418,49 @@ TEST_F(FrameSimulatorTest, EventsTimedFromACallWaitForThatCallOnce) {
     ASSERT_TRUE(waitUntil([&] { return sim->getUSBConnectCount() == 2; }));
 }
 
-// A sent notice from the library's thread uses the bounded send, so that
-// the thread can be stopped while the window's thread is busy; a window that
-// does not take it in time gets it again, and unloading ends the tries.
-TEST_F(FrameSimulatorTest, SentNoticesAreTriedAgainUntilTakenOrUnloaded) {
-    struct Case {
-        const char* name;
-        int refusals;    // tries the window does not take
-        bool destroy;    // the library is unloaded while it tries
+// A sent notice goes once, without waiting for the window: a window whose
+// thread is busy for a long time (or whose handler is slow) gets it exactly
+// once, and the library's thread is never held, so unloading never waits
+// for it. The bounded send would drop it or, tried again, deliver it twice.
+TEST_F(FrameSimulatorTest, SentNoticesGoOnceWithoutWaitingForTheWindow) {
+    SimulatorSetup setup;
+    setup.script = parseScript(
+                       "frame usb=1\nframe usb=2 attached=0\n"
+                       "attach at=0 usb=2 sent=1\ndetach at=30 usb=2 sent=1\n")
+                       .script;
+    setup.storePath = storePath_;
+    auto posts = std::make_shared<std::atomic<int>>(0);
+    auto waitingSends = std::make_shared<std::atomic<int>>(0);
+    auto notified = std::make_shared<std::vector<std::uintptr_t>>();
+    auto notifiedLock = std::make_shared<std::mutex>();
+    setup.delivery.post = [posts](void*, unsigned, std::uintptr_t) {
+        ++*posts;
+        return true;
     };
-    const Case cases[] = {
-        {"taken at once", 0, false},
-        {"taken at the third try", 2, false},
-        {"never taken, unloaded", 1 << 30, true},
+    const MessageDelivery::Deliver refuse = [waitingSends](void*, unsigned, std::uintptr_t) {
+        ++*waitingSends;
+        return false;  // the window's thread never takes a waiting send
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SimulatorSetup setup;
-        setup.script =
-            parseScript("frame usb=1\nframe usb=2 attached=0\nattach at=0 usb=2 sent=1\n").script;
-        setup.storePath = storePath_;
-        auto posts = std::make_shared<std::atomic<int>>(0);
-        auto plainSends = std::make_shared<std::atomic<int>>(0);
-        auto tries = std::make_shared<std::atomic<int>>(0);
-        setup.delivery.post = [posts](void*, unsigned, std::uintptr_t) {
-            ++*posts;
-            return true;
-        };
-        setup.delivery.send = [plainSends](void*, unsigned, std::uintptr_t) {
-            ++*plainSends;
-            return true;
-        };
-        const int refusals = c.refusals;
-        setup.delivery.sendFromWorker = [tries, refusals](void*, unsigned m, std::uintptr_t p) {
-            if (m != vexitra::kMsgUsbConnect || p != 2) return true;
-            std::this_thread::sleep_for(2ms);  // the window's thread stays busy
-            return (*tries)++ >= refusals;
-        };
-        auto sim = std::make_unique<FrameSimulator>(std::move(setup));
-        sim->registerVexitraUSBEvent(&window_);
-        if (c.destroy) {
-            ASSERT_TRUE(waitUntil([&] { return tries->load() >= 3; }));
-            sim.reset();
-            const int afterUnload = tries->load();
-            std::this_thread::sleep_for(50ms);
-            EXPECT_LE(tries->load(), afterUnload + 1) << "no tries once unloaded";
-        } else {
-            ASSERT_TRUE(waitUntil([&] { return tries->load() == refusals + 1; }));
-            std::this_thread::sleep_for(30ms);
-            EXPECT_EQ(tries->load(), refusals + 1) << "not sent again once taken";
-            EXPECT_EQ(sim->getUSBConnectCount(), 2);
+    setup.delivery.send = refuse;
+    setup.delivery.sendFromWorker = refuse;
+    setup.delivery.notify = [notified, notifiedLock](void*, unsigned m, std::uintptr_t p) {
+        if (m == vexitra::kMsgUsbConnect) {
+            std::lock_guard<std::mutex> lock(*notifiedLock);
+            notified->push_back(p);
         }
-        EXPECT_EQ(posts->load(), 1) << "only the registration's count is posted";
-        EXPECT_EQ(plainSends->load(), 0);
-    }
+        return true;
+    };
+    const auto notices = [&] {
+        std::lock_guard<std::mutex> lock(*notifiedLock);
+        return *notified;
+    };
+    auto sim = std::make_unique<FrameSimulator>(std::move(setup));
+    sim->registerVexitraUSBEvent(&window_);
+    ASSERT_TRUE(waitUntil([&] { return notices().size() == 2; }));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(notices(), (std::vector<std::uintptr_t>{2, 1}));
+    EXPECT_EQ(posts->load(), 1) << "only the registration's count is posted";
+    EXPECT_EQ(waitingSends->load(), 0);
 }
 
 // A program may register more than one window (the touch service has a
