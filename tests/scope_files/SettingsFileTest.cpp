@@ -171,6 +171,41 @@ TEST(ProfileFile, FollowsTheWindowsRules) {
               "[Three]\r\nt=3\r\n");
 }
 
+// Whatever line ends and odd lines a file has, a read finds the same
+// entries and a write gives every line a CR LF and leaves its text alone.
+TEST(ProfileFile, AnyLineEndsAndOddLinesSurviveAWrite) {
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* section;
+        const char* readKey;
+        std::string readValue;  // "-" for the default
+        std::string after;      // once S.k=9 is written
+    };
+    const Case cases[] = {
+        {"bare CR ends", "[S]\rk=1\ra=2", "s", "A", "2", "[S]\r\nk=9\r\na=2\r\n"},
+        {"mixed ends", "[S]\r\n\nk=1\r\r\n[T]\n", "S", "k", "1",
+         "[S]\r\n\r\nk=9\r\n\r\n[T]\r\n"},
+        {"empty file", "", "S", "k", "-", "[S]\r\nk=9\r\n"},
+        {"only line ends", "\r\n\n\r", "S", "k", "-", "\r\n\r\n\r\n[S]\r\nk=9\r\n"},
+        {"header to its last bracket", "[S]x]y\nk=1\n", "S]x", "k", "1",
+         "[S]x]y\r\nk=1\r\n[S]\r\nk=9\r\n"},
+        {"empty section name, key without a value", "[]\nk\n[S]\nother\n", "", "k", "",
+         "[]\r\nk\r\n[S]\r\nother\r\nk=9\r\n"},
+        {"NUL inside a value", std::string("[S]\nk=a\0b\n", 10), "S", "k", std::string("a\0b", 3),
+         "[S]\r\nk=9\r\n"},
+    };
+    TempDir temp;
+    const std::string path = temp.file("ends.ini");
+    for (const Case& c : cases) {
+        writeFile(path, c.before);
+        EXPECT_EQ(platform::profileString(path, c.section, c.readKey, "-"), c.readValue) << c.what;
+        ASSERT_TRUE(platform::writeProfileString(path, "S", "k", "9")) << c.what;
+        EXPECT_EQ(readFile(path), c.after) << c.what;
+        EXPECT_EQ(platform::profileInt(path, "S", "k", 0), 9) << c.what;
+    }
+}
+
 TEST(ProfileFile, IntegersAsTheWindowsCallReadsThem) {
     TempDir temp;
     const std::string path = temp.file("n.ini");
