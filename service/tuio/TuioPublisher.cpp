@@ -71,7 +71,9 @@ void TuioPublisher::beginFrame(TouchTime t) {
 TuioCursor* TuioPublisher::addTuioCursor(std::unique_ptr<TuioCursor> cursor) {
     cursors_.push_back(std::move(cursor));
     changed_ = true;
-    return cursors_.back().get();
+    TuioCursor* added = cursors_.back().get();
+    firstById_.emplace(added->cursorId(), added);  // an earlier one of that id stays first
+    return added;
 }
 
 void TuioPublisher::updateTuioCursor(TuioCursor* cursor, float x, float y) {
@@ -86,6 +88,16 @@ void TuioPublisher::removeTuioCursor(TuioCursor* cursor) {
     if (it == cursors_.end()) return;
     std::unique_ptr<TuioCursor> removed = std::move(*it);
     cursors_.erase(it);
+    const auto first = firstById_.find(removed->cursorId());
+    if (first != firstById_.end() && first->second == cursor) {
+        firstById_.erase(first);
+        for (const auto& other : cursors_) {
+            if (other->cursorId() == removed->cursorId()) {
+                firstById_.emplace(other->cursorId(), other.get());
+                break;
+            }
+        }
+    }
     removed->markRemoved(frameTime_);
     changed_ = true;
 }
@@ -100,9 +112,8 @@ void TuioPublisher::stopUntouchedCursors() {
 }
 
 TuioCursor* TuioPublisher::findCursor(std::int32_t cursorId) const {
-    for (const auto& cursor : cursors_)
-        if (cursor->cursorId() == cursorId) return cursor.get();
-    return nullptr;
+    const auto it = firstById_.find(cursorId);
+    return it == firstById_.end() ? nullptr : it->second;
 }
 
 void TuioPublisher::commitFrame() {

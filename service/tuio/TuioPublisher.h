@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "service/tuio/DatagramSink.h"
@@ -100,6 +101,9 @@ private:
     std::unique_ptr<DatagramSink> sink_;
     std::array<char, kPacketCapacity> packet_{};
     std::vector<std::unique_ptr<TuioCursor>> cursors_;
+    // The first cursor of each id in list order: every touch event looks its
+    // cursor up, and a frame may hold hundreds.
+    std::unordered_map<std::int32_t, TuioCursor*> firstById_;
     TouchTime frameTime_;
     std::int32_t frameNumber_ = -1;
     std::int32_t sessionCounter_ = 1;

@@ -151,6 +151,40 @@ TEST_F(PublisherTest, FrameThatAddsACursorCarriesItsSetAtRest) {
     EXPECT_EQ(pub().findCursor(3)->state(), TUIO::TuioContainer::Added);
 }
 
+// A lookup by touch id finds the first cursor of that id in list order,
+// whatever came and went before: the publisher itself never refuses a second
+// cursor of an id, and removing the first must reveal the next, not lose it.
+TEST_F(PublisherTest, CursorLookupFindsTheFirstOfItsIdAsCursorsComeAndGo) {
+    TUIO::TuioPublisher& p = pub();
+    auto add = [&](std::int32_t session, std::int32_t id) {
+        return p.addTuioCursor(std::make_unique<TUIO::TuioCursor>(session, id, 0.5f, 0.5f, at(6000)));
+    };
+    TUIO::TuioCursor* a = add(1, 7);
+    TUIO::TuioCursor* b = add(2, 9);
+    TUIO::TuioCursor* c = add(3, 7);
+    TUIO::TuioCursor* d = add(4, 7);
+    struct Step {
+        TUIO::TuioCursor* remove;  // null: nothing removed
+        std::int32_t id;
+        TUIO::TuioCursor* found;
+    };
+    TUIO::TuioCursor* const none = nullptr;
+    const Step steps[] = {
+        {none, 7, a}, {none, 9, b}, {none, 8, none},
+        {c, 7, a},     // a later duplicate goes: the first stays
+        {a, 7, d},     // the first goes: the next in list order
+        {b, 9, none}, {d, 7, none},
+    };
+    for (const Step& s : steps) {
+        if (s.remove) p.removeTuioCursor(s.remove);
+        EXPECT_EQ(p.findCursor(s.id), s.found) << "id " << s.id;
+    }
+    TUIO::TuioCursor* again = add(5, 7);
+    EXPECT_EQ(p.findCursor(7), again);
+    p.sendFarewell(at(7000));
+    EXPECT_EQ(p.findCursor(7), nullptr);
+}
+
 // The first move's speeds count from the moment the touch came down, however
 // many frames later the move comes; a finger held still until then gets no
 // further bundle (nothing changed) and stays alive.
