@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "osc/OscOutboundPacketStream.h"
@@ -72,7 +73,9 @@ TuioCursor* TuioPublisher::addTuioCursor(std::unique_ptr<TuioCursor> cursor) {
     cursors_.push_back(std::move(cursor));
     changed_ = true;
     TuioCursor* added = cursors_.back().get();
-    firstById_.emplace(added->cursorId(), added);  // an earlier one of that id stays first
+    // An earlier cursor of that id stays the first.
+    IdEntry& entry = byId_.try_emplace(added->cursorId(), IdEntry{added, 0}).first->second;
+    ++entry.count;
     return added;
 }
 
@@ -83,17 +86,21 @@ void TuioPublisher::updateTuioCursor(TuioCursor* cursor, float x, float y) {
 }
 
 void TuioPublisher::removeTuioCursor(TuioCursor* cursor) {
-    auto it = std::find_if(cursors_.begin(), cursors_.end(),
+    // From the back: a farewell takes the cursors from the end of the list.
+    auto it = std::find_if(cursors_.rbegin(), cursors_.rend(),
                            [cursor](const auto& owned) { return owned.get() == cursor; });
-    if (it == cursors_.end()) return;
+    if (it == cursors_.rend()) return;
     std::unique_ptr<TuioCursor> removed = std::move(*it);
-    cursors_.erase(it);
-    const auto first = firstById_.find(removed->cursorId());
-    if (first != firstById_.end() && first->second == cursor) {
-        firstById_.erase(first);
+    cursors_.erase(std::next(it).base());
+    const std::int32_t id = removed->cursorId();
+    const auto entry = byId_.find(id);
+    if (entry != byId_.end() && --entry->second.count == 0) {
+        byId_.erase(entry);
+    } else if (entry != byId_.end() && entry->second.first == cursor) {
+        // Another cursor of that id is left: the next in list order is first now.
         for (const auto& other : cursors_) {
-            if (other->cursorId() == removed->cursorId()) {
-                firstById_.emplace(other->cursorId(), other.get());
+            if (other->cursorId() == id) {
+                entry->second.first = other.get();
                 break;
             }
         }
@@ -112,8 +119,8 @@ void TuioPublisher::stopUntouchedCursors() {
 }
 
 TuioCursor* TuioPublisher::findCursor(std::int32_t cursorId) const {
-    const auto it = firstById_.find(cursorId);
-    return it == firstById_.end() ? nullptr : it->second;
+    const auto it = byId_.find(cursorId);
+    return it == byId_.end() ? nullptr : it->second.first;
 }
 
 void TuioPublisher::commitFrame() {

@@ -101,9 +101,13 @@ private:
     std::unique_ptr<DatagramSink> sink_;
     std::array<char, kPacketCapacity> packet_{};
     std::vector<std::unique_ptr<TuioCursor>> cursors_;
-    // The first cursor of each id in list order: every touch event looks its
-    // cursor up, and a frame may hold hundreds.
-    std::unordered_map<std::int32_t, TuioCursor*> firstById_;
+    // The first cursor of each id in list order and how many have that id:
+    // every touch event looks its cursor up, and a frame may hold hundreds.
+    struct IdEntry {
+        TuioCursor* first;
+        std::size_t count;
+    };
+    std::unordered_map<std::int32_t, IdEntry> byId_;
     TouchTime frameTime_;
     std::int32_t frameNumber_ = -1;
     std::int32_t sessionCounter_ = 1;
