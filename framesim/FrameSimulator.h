@@ -28,10 +28,10 @@
 //     the first such call from then on; each posts 0x503 with the new count
 //     to every window registered so far, as does a frame that leaves or
 //     rejoins the bus. An event scripted with sent=1 sends its 0x503 from
-//     the library's thread instead and waits until the window's thread has
-//     taken it: the bounded send, tried again while the window does not take
-//     it (for some 5 s at most, and never once the library is being
-//     unloaded). The other messages go to the window registered last.
+//     the library's thread instead, without waiting for the window
+//     (MessageDelivery::notify): the window's thread takes it once, wherever
+//     it lets sent messages in. The other messages go to the window
+//     registered last.
 //     A null window forgets them all.
 //   - The host configuration store is shared with other processes that
 //     load the library (see HostConfigStore.h).

@@ -1,8 +1,8 @@
 #!/bin/bash
 # VexitraController under Wine: a frame that comes or goes while a handler
 # pauses. The simulated library makes each change at a call of the handler
-# itself and sends its notice from a thread of its own, waiting until the
-# window's thread takes it; the handler lets sent messages in only while it
+# itself and sends its notice from a thread of its own, without waiting for
+# the window's thread to take it; the handler lets sent messages in only while it
 # pauses, so the notice arrives in the pause that follows the call, on every
 # run. The handler must finish with the frame it began with, and the list
 # (row 0 selected) must follow the change only afterwards.

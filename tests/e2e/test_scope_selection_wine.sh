@@ -2,7 +2,7 @@
 # Lumivane under Wine: a frame that comes or goes while a device selection
 # pauses. The simulated library makes each change at a call of the selection
 # itself and sends its notice from a thread of its own, as the library does,
-# waiting until the window's thread takes it. The selection lets sent
+# without waiting for the window's thread to take it. The selection lets sent
 # messages in only while it pauses, so the notice arrives in the pause that
 # follows the call, on every run. The selection must still finish with the
 # frame that was clicked (its layout read, Ambient+IR asked of it), and the
