@@ -40,16 +40,29 @@ bool isNumber(const std::string& text) {
     return text.find("nan") == std::string::npos && text.find("inf") == std::string::npos;
 }
 
-void check(const CLumivaneDlg& dlg) {
+// A dump adds to a collection only up to its window. A finished collection
+// is kept as it is when the window changes afterwards (every use clears it
+// first), so only a collection that grew is held to the present window.
+bool withinWindow(std::size_t before, std::size_t after, int count) {
+    return after <= before || after <= static_cast<std::size_t>(std::max(count, 0));
+}
+
+struct CollectionSizes {
+    std::size_t x, y;
+    explicit CollectionSizes(const CLumivaneDlg& dlg)
+        : x(dlg.m_CollectX.size()), y(dlg.m_CollectY.size()) {}
+};
+
+void check(const CLumivaneDlg& dlg, const CollectionSizes& before) {
     fuzzcheck::require(isNumber(dlg.m_XAverageText) && isNumber(dlg.m_YAverageText),
                        "an average is not a number");
     fuzzcheck::require(!std::isnan(dlg.m_ChartX.m_dMarkReference) &&
                            !std::isnan(dlg.m_ChartY.m_dMarkReference),
                        "a mark reference is not a number");
-    fuzzcheck::require(dlg.m_CollectX.size() <= static_cast<std::size_t>(std::max(dlg.m_XCount, 0)),
-                       "X collection beyond its window");
-    fuzzcheck::require(dlg.m_CollectY.size() <= static_cast<std::size_t>(std::max(dlg.m_YCount, 0)),
-                       "Y collection beyond its window");
+    fuzzcheck::require(withinWindow(before.x, dlg.m_CollectX.size(), dlg.m_XCount),
+                       "X collection grew beyond its window");
+    fuzzcheck::require(withinWindow(before.y, dlg.m_CollectY.size(), dlg.m_YCount),
+                       "Y collection grew beyond its window");
 }
 
 }  // namespace
@@ -109,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return pointBudget >= 0;
     };
     for (int action = 0; action < kMaxActions && in.remaining_bytes() > 0; ++action) {
+        const CollectionSizes before(dlg);
         switch (in.ConsumeIntegralInRange(0, 4)) {
         case 0:
             host.click(dlg, in.PickValueInArray(kButtons));
@@ -137,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             dlg.OnTimer(0);
             break;
         }
-        check(dlg);
+        check(dlg, before);
     }
     dlg.OnDestroy();
     return 0;

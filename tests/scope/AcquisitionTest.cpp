@@ -441,6 +441,37 @@ TEST_F(ScopeTest, LedCheckInAMaximalModeCollectsOneWindowAndListsTheWeakReceiver
     EXPECT_EQ(host->control(IDC_LOG)->richText, log);
 }
 
+// A finished collection stays as it was when the operator then narrows a
+// window (it may be longer than the new window), and is never used so: the
+// next LED check starts from nothing and takes only the new window.
+TEST_F(ScopeTest, ACollectionFromAWiderWindowIsNotUsedAfterTheWindowNarrows) {
+    lib.addFrame(makePanel(7, "Panel/Rev2", 4, 4, 4, 2));
+    start();
+    connect();
+    select(0);
+    click(IDC_MODE_MAXIMAL_IR);
+    click(IDC_LED_CHECK);
+    deliver(makeDump({10, 10, 10, 10}, {5, 5, 5, 5}));
+    ASSERT_EQ(dlg.m_CollectY.size(), 4u);
+    ASSERT_EQ(dlg.m_bCollect, 0);
+
+    click(IDC_Y_MODULE2);  // cells 3 and 4
+    ASSERT_EQ(dlg.m_YCount, 2);
+    EXPECT_EQ(dlg.m_CollectY.size(), 4u) << "kept as it was taken";
+    deliver(makeDump({10, 10, 10, 10}, {5, 5, 5, 5}));
+    EXPECT_EQ(dlg.m_CollectY.size(), 4u) << "no dump adds to a finished collection";
+
+    const std::size_t logBefore = host->control(IDC_LOG)->richText.size();
+    click(IDC_LED_CHECK);
+    EXPECT_TRUE(dlg.m_CollectY.empty());
+    deliver(makeDump({10, 10, 10, 10}, {5, 5, 5, 0}));
+    EXPECT_EQ(dlg.m_CollectY, (std::vector<int>{200, 0}));
+    const std::string log = host->control(IDC_LOG)->richText.substr(logBefore);
+    EXPECT_NE(log.find("Y index(S:4 R:4)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Y index(S:1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Y index(S:2"), std::string::npos) << log;
+}
+
 TEST_F(ScopeTest, LedCheckOutsideTheMaximalModesOnlyEmptiesTheCollections) {
     startWithPanel();
     dlg.m_CollectX = {1, 2};
