@@ -74,7 +74,6 @@
 // it can always be stopped while that thread unloads the library.
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
