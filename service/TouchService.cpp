@@ -138,7 +138,8 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
 TuioEndpoint* TouchService::findIn(const EndpointTable& table, std::int32_t endpointKey) {
     // Only the main thread ever changes an endpoint, and only through its
     // atomic publisher field, so handing out a mutable pointer is safe here.
-    auto it = table.find(endpointKeyText(endpointKey));
+    EndpointKeyBuffer key;
+    auto it = table.find(endpointKeyText(endpointKey, key));
     return it == table.end() ? nullptr : it->second.get();
 }
 

@@ -1,13 +1,17 @@
 #include "service/TuioEndpoint.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace vexitra {
 
 std::string endpointKeyText(int port) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", port);
-    return text;
+    EndpointKeyBuffer buffer;
+    return std::string(endpointKeyText(port, buffer));
+}
+
+std::string_view endpointKeyText(int port, EndpointKeyBuffer& buffer) {
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, port);
+    return std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer));
 }
 
 void TuioEndpoint::attachPublisher(std::unique_ptr<TUIO::TuioPublisher> publisher) {

@@ -7,10 +7,12 @@
 // attachPublisher().
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "service/tuio/TuioPublisher.h"
 
@@ -46,10 +48,17 @@ private:
 };
 
 // Endpoints by the decimal text of their port. An endpoint that a device
-// change keeps is the same object in the old table and the new one.
-using EndpointTable = std::map<std::string, std::shared_ptr<TuioEndpoint>>;
+// change keeps is the same object in the old table and the new one. The
+// comparator takes a string_view, so that a lookup needs no string of its own.
+using EndpointTable = std::map<std::string, std::shared_ptr<TuioEndpoint>, std::less<>>;
+
+// Room for the key text of any int.
+using EndpointKeyBuffer = char[12];
 
 // The "%d" key text of a port value.
 std::string endpointKeyText(int port);
+// The same text, written into `buffer`: every touch event is looked up twice,
+// once in the library's thread and once in the main loop.
+std::string_view endpointKeyText(int port, EndpointKeyBuffer& buffer);
 
 }  // namespace vexitra

@@ -190,9 +190,12 @@ void TuioPublisher::finishAndSend(osc::OutboundPacketStream& stream, const char*
 }
 
 void TuioPublisher::sendFrameBundles() {
+    const std::size_t aliveCount = aliveCountFor(cursors_.size());
+    // Without a socket nobody reads the bytes; a frame of hundreds of cursors
+    // would otherwise still cost hundreds of encoded datagrams.
+    if (!sink_) return;
     osc::OutboundPacketStream stream(packet_.data(), packet_.size());
     try {
-        const std::size_t aliveCount = aliveCountFor(cursors_.size());
         startCursorBundle(stream, aliveCount);
         for (std::size_t i = 0; i < aliveCount; ++i) {
             if (stream.Capacity() - stream.Size() < kRoomForSetAndFseq) {
@@ -215,9 +218,11 @@ void TuioPublisher::sendFrameBundles() {
 }
 
 void TuioPublisher::sendCursorKeepAlive(std::int32_t frameNumber) {
+    const std::size_t aliveCount = aliveCountFor(cursors_.size());
+    if (!sink_) return;
     osc::OutboundPacketStream stream(packet_.data(), packet_.size());
     try {
-        startCursorBundle(stream, aliveCountFor(cursors_.size()));
+        startCursorBundle(stream, aliveCount);
         finishAndSend(stream, kCursorProfile, frameNumber);
     } catch (const std::exception&) {
         ++droppedBundles_;
@@ -225,6 +230,7 @@ void TuioPublisher::sendCursorKeepAlive(std::int32_t frameNumber) {
 }
 
 void TuioPublisher::sendEmptyProfile(const char* profile) {
+    if (!sink_) return;
     osc::OutboundPacketStream stream(packet_.data(), packet_.size());
     try {
         stream << osc::BeginBundleImmediate << osc::BeginMessage(profile) << "alive"

@@ -6,6 +6,7 @@
 // any coordinates.
 // Every datagram a publisher sends must read back as a well-formed TUIO
 // bundle of at most 1500 bytes, and no bundle may be dropped.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -43,6 +44,11 @@ public:
 };
 
 constexpr int kMaxDispatches = 4000;
+// Fingers of all big hands in one run: enough for a hand beyond the alive
+// limit to go down, move and lift. A committed frame with hundreds of moved
+// cursors goes out as hundreds of datagrams that each repeat the whole alive
+// list, so without a cap nearly all of a run is spent on a few such frames.
+constexpr int kMaxHandFingers = 900;
 
 }  // namespace
 
@@ -99,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     int dispatches = 0;
+    int handFingers = 0;
     while (in.remaining_bytes() > 0 && dispatches < kMaxDispatches) {
         switch (in.ConsumeIntegralInRange(0, 8)) {
         case 0:
@@ -121,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 4: {
             // Hundreds of touches in one frame: the alive list outgrows a datagram.
-            const int count = in.ConsumeIntegralInRange(1, 600);
+            const int count = std::min(in.ConsumeIntegralInRange(1, 600), kMaxHandFingers - handFingers);
+            handFingers += count;
             const std::uint32_t firstId = in.ConsumeIntegral<std::uint32_t>();
             const std::int32_t type = in.ConsumeIntegralInRange(1, 3);
             const std::int32_t key = endpointKey();

@@ -7,6 +7,7 @@
 // distinct ids below 256, a down only for a contact that is not down, an
 // update or up only for one that is, an up where the contact last was,
 // every point on a display with an area and inside its contact area.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -94,6 +95,11 @@ private:
 };
 
 constexpr int kMaxDispatches = 4000;
+// Fingers of all big hands in one run: enough for a hand beyond the alive
+// limit to go down, move and lift. A committed frame with hundreds of moved
+// cursors goes out as hundreds of datagrams that each repeat the whole alive
+// list, so without a cap nearly all of a run is spent on a few such frames.
+constexpr int kMaxHandFingers = 300;
 
 }  // namespace
 
@@ -163,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     int dispatches = 0;
+    int handFingers = 0;
     while (in.remaining_bytes() > 0 && dispatches < kMaxDispatches) {
         switch (in.ConsumeIntegralInRange(0, 5)) {
         case 0:
@@ -182,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 3: {
             // A hand of up to 300 fingers in one frame: beyond the limit.
-            const int count = in.ConsumeIntegralInRange(1, 300);
+            const int count = std::min(in.ConsumeIntegralInRange(1, 300), kMaxHandFingers - handFingers);
+            handFingers += count;
             const std::int32_t firstId = in.ConsumeIntegralInRange(16, 400);
             const std::int32_t type = in.ConsumeIntegralInRange(1, 3);
             const std::int32_t key = endpointKey();

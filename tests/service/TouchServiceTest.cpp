@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -12,6 +13,8 @@ using servicetest::Capture;
 using servicetest::describeAll;
 using servicetest::fakeLibrary;
 using servicetest::tuioFrame;
+using vexitra::EndpointKeyBuffer;
+using vexitra::endpointKeyText;
 using vexitra::TouchEvent;
 
 namespace {
@@ -127,6 +130,16 @@ TEST_F(TouchServiceTest, HighPortIsKeyedPrintedAndRoutedUnsigned) {
     deliver(event(40000, 1, 2, 0.5f, 0.5f, 1, 1));
     EXPECT_EQ(describeAll(capture->datagrams),
               std::vector<std::string>{"/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 0"});
+}
+
+TEST(EndpointKeyText, IsTheDecimalTextOfAnyInt) {
+    for (int port : {0, 7, -1, 3333, 65535, 2147483647, -2147483647 - 1}) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%d", port);
+        EndpointKeyBuffer buffer;
+        EXPECT_EQ(endpointKeyText(port, buffer), expected);
+        EXPECT_EQ(endpointKeyText(port), expected);
+    }
 }
 
 TEST_F(TouchServiceTest, NoDevicesLeavesAnEmptyTable) {

@@ -122,6 +122,16 @@ TEST(PublisherCreation, UnresolvableHostPrintsAndSendsNothingButKeepsBookkeeping
     endpoint.publisher()->commitFrame();
     EXPECT_EQ(endpoint.publisher()->cursorCount(), 1u);
     EXPECT_EQ(endpoint.publisher()->frameNumber(), 0);
+
+    // A hand beyond the alive limit is still counted as cut short.
+    endpoint.publisher()->beginFrame(at(8000));
+    const int many = static_cast<int>(TUIO::TuioPublisher::maxAliveIds()) + 5;
+    for (int id = 10; id < 10 + many; ++id) endpoint.touchDown(id, 0.5f, 0.5f);
+    endpoint.publisher()->commitFrame();
+    endpoint.publisher()->sendIdleKeepAlives();
+    EXPECT_EQ(endpoint.publisher()->cursorCount(), static_cast<std::size_t>(many) + 1);
+    EXPECT_EQ(endpoint.publisher()->frameNumber(), 1);
+    EXPECT_EQ(endpoint.publisher()->truncatedAliveBundles(), 2u);
 }
 
 TEST_F(PublisherTest, FirstFrameIsZeroAndCommitWithoutBeginReusesMinusOne) {
