@@ -1,12 +1,13 @@
 #pragma once
 // A touch cursor. The cursor id is the device's touch id; it only finds the
-// cursor again and is never sent.
+// cursor again and is never sent. Final, so that the publisher's loops over
+// hundreds of cursors call its accessors directly.
 
 #include "service/tuio/TuioContainer.h"
 
 namespace TUIO {
 
-class TuioCursor : public TuioContainer {
+class TuioCursor final : public TuioContainer {
 public:
     TuioCursor(std::int32_t sessionId, std::int32_t cursorId, float x, float y, TouchTime t)
         : TuioContainer(sessionId, x, y, t), cursorId_(cursorId) {}

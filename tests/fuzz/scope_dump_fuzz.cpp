@@ -108,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testsupport::FakeDialogHost host(rc, IDD_LUMIVANE_DIALOG);
     host.setApplicationName("LumivaneX");
     host.setClientSize({950, 806});
+    // The charts are painted on every dump; what they drew is never asked here.
+    host.setRecordDrawing(false);
     lib.setReceiver(&dlg);
     host.init(dlg);
     dlg.OnLibraryMessage(vexitra::kMsgUsbConnect, 1);

@@ -44,11 +44,13 @@ public:
 };
 
 constexpr int kMaxDispatches = 4000;
-// Fingers of all big hands in one run: enough for a hand beyond the alive
-// limit to go down, move and lift. A committed frame with hundreds of moved
-// cursors goes out as hundreds of datagrams that each repeat the whole alive
-// list, so without a cap nearly all of a run is spent on a few such frames.
-constexpr int kMaxHandFingers = 900;
+// Fingers of all big hands in one run: enough for one hand beyond the alive
+// limit of a datagram (its cursors leave by single touches, by a frame that
+// goes, or stay). A committed frame with hundreds of moved cursors goes out
+// as hundreds of datagrams that each repeat the whole alive list, and every
+// later commit repeats it once more, so without a cap nearly all of a run is
+// spent on a few such frames.
+constexpr int kMaxHandFingers = 300;
 
 }  // namespace
 

@@ -95,10 +95,10 @@ private:
 };
 
 constexpr int kMaxDispatches = 4000;
-// Fingers of all big hands in one run: enough for a hand beyond the alive
-// limit to go down, move and lift. A committed frame with hundreds of moved
-// cursors goes out as hundreds of datagrams that each repeat the whole alive
-// list, so without a cap nearly all of a run is spent on a few such frames.
+// Fingers of all big hands in one run: enough for one hand beyond the
+// contact limit. While hundreds of contacts are down every commit, however
+// small, hands Windows a frame of all of them, so without a cap nearly all
+// of a run is spent on a few such hands.
 constexpr int kMaxHandFingers = 300;
 
 }  // namespace

@@ -384,9 +384,16 @@ void FakeDialogHost::attachCustomControl(int id, platform::CustomControl* contro
     else if (seeded_)
         size = platform::Size{c->rect.width() * 3 / 2, c->rect.height() * 13 / 8};
     auto site = std::make_unique<FakeControlSite>(*this, control, size);
+    site->canvas.setRecording(recordDrawing_);
     FakeControlSite* raw = site.get();
     customControls_[id] = std::move(site);
     control->attached(raw);
+}
+
+void FakeDialogHost::setRecordDrawing(bool on) {
+    recordDrawing_ = on;
+    canvas_.setRecording(on);
+    for (auto& entry : customControls_) entry.second->canvas.setRecording(on);
 }
 
 void FakeDialogHost::redrawControl(int id, bool erase) {

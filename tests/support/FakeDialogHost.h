@@ -198,6 +198,9 @@ public:
     // --- scripting ---
     void setApplicationName(const std::string& name) { applicationName_ = name; }
     void setClientSize(platform::Size size) { clientSize_ = size; }
+    // Whether the host's canvases keep what is drawn on them (see
+    // RecordingCanvas::setRecording); on by default.
+    void setRecordDrawing(bool on);
     // Client size given to modal children that their script does not set.
     void setChildClientSize(platform::Size size) { childClientSize_ = size; }
     void queueMessageBoxAnswer(int answer) { answers_.push_back(answer); }
@@ -282,6 +285,7 @@ private:
     std::vector<int> modalTemplates_;
     std::map<int, std::unique_ptr<FakeControlSite>> customControls_;
     std::map<int, platform::Size> customSizes_;
+    bool recordDrawing_ = true;
 };
 
 }  // namespace testsupport

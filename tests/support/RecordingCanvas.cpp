@@ -1,5 +1,7 @@
 #include "tests/support/RecordingCanvas.h"
 
+#include <utility>
+
 namespace testsupport {
 
 void RecordingCanvas::setPen(platform::Color color, int width) { pen_ = PenState{false, color, width}; }
@@ -34,34 +36,38 @@ DrawOp RecordingCanvas::make(DrawOp::Kind kind, const platform::Rect& rect) cons
 }
 
 void RecordingCanvas::line(int x1, int y1, int x2, int y2) {
-    ops_.push_back(make(DrawOp::Line, {x1, y1, x2, y2}));
+    if (recording_) ops_.push_back(make(DrawOp::Line, {x1, y1, x2, y2}));
 }
 void RecordingCanvas::ellipse(const platform::Rect& bounds) {
-    ops_.push_back(make(DrawOp::Ellipse, bounds));
+    if (recording_) ops_.push_back(make(DrawOp::Ellipse, bounds));
 }
 void RecordingCanvas::rectangle(const platform::Rect& bounds) {
-    ops_.push_back(make(DrawOp::Rectangle, bounds));
+    if (recording_) ops_.push_back(make(DrawOp::Rectangle, bounds));
 }
 void RecordingCanvas::fillRect(const platform::Rect& bounds, platform::Color color) {
+    if (!recording_) return;
     DrawOp op = make(DrawOp::FillRect, bounds);
     op.fillColor = color;
-    ops_.push_back(op);
+    ops_.push_back(std::move(op));
 }
 void RecordingCanvas::text(int x, int y, const std::string& text, platform::TextAlign align) {
+    if (!recording_) return;
     DrawOp op = make(DrawOp::Text, {x, y, x, y});
     op.text = text;
     op.align = align;
-    ops_.push_back(op);
+    ops_.push_back(std::move(op));
 }
 platform::Size RecordingCanvas::textExtent(const std::string& text) {
     const int size = font_.pointSize > 0 ? font_.pointSize : 8;
     return {static_cast<int>(text.size()) * size * 6 / 10, size * 4 / 3};
 }
 std::unique_ptr<platform::Canvas> RecordingCanvas::createBuffer(int, int) {
-    return std::make_unique<RecordingCanvas>();
+    auto buffer = std::make_unique<RecordingCanvas>();
+    buffer->setRecording(recording_);
+    return buffer;
 }
 void RecordingCanvas::blit(int x, int y, int width, int height, platform::Canvas&, int, int) {
-    ops_.push_back(make(DrawOp::Blit, {x, y, x + width, y + height}));
+    if (recording_) ops_.push_back(make(DrawOp::Blit, {x, y, x + width, y + height}));
 }
 
 std::vector<DrawOp> RecordingCanvas::opsOf(DrawOp::Kind kind) const {

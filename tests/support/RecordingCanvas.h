@@ -69,6 +69,11 @@ public:
 
     const std::vector<DrawOp>& ops() const { return ops_; }
     void clear() { ops_.clear(); }
+    // Off: pen, brush and font are still followed (text extents depend on
+    // the font) but no operation is kept, for a caller that paints thousands
+    // of times and never asks (a fuzz target). Buffers made from this canvas
+    // take the setting it has then.
+    void setRecording(bool on) { recording_ = on; }
     std::vector<DrawOp> opsOf(DrawOp::Kind kind) const;
     std::vector<DrawOp> where(const std::function<bool(const DrawOp&)>& predicate) const;
     // Texts drawn, in order.
@@ -82,6 +87,7 @@ private:
     FontState font_;
     platform::Color textColor_{};
     platform::Color textBackground_ = platform::rgb(255, 255, 255);
+    bool recording_ = true;
     bool opaqueText_ = true;
     std::vector<DrawOp> ops_;
 };
