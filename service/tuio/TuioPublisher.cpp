@@ -184,9 +184,10 @@ void TuioPublisher::finishAndSend(osc::OutboundPacketStream& stream, const char*
 
 void TuioPublisher::finishAndSend(osc::OutboundPacketStream& stream, const char* profile,
                                   std::int32_t frameNumber) {
+    // Only reached with a sink: the senders return before encoding without one.
     stream << osc::BeginMessage(profile) << "fseq" << static_cast<osc::int32>(frameNumber)
            << osc::EndMessage << osc::EndBundle;
-    if (sink_) sink_->send(stream.Data(), stream.Size());
+    sink_->send(stream.Data(), stream.Size());
 }
 
 void TuioPublisher::sendFrameBundles() {
