@@ -295,6 +295,7 @@ int FrameSimulator::fillDeviceInfo(int index, char* name, char* ver, int* type, 
     std::lock_guard<std::mutex> lock(mutex_);
     const FrameState* f = attachedByIndex(index);
     if (!f) return 0;
+    if (usb) callerKnowsUsbNumbers_ = true;
     if (name) vexitra::setFieldText(name, vexitra::kDeviceTextSize, f->name);
     if (ver) vexitra::setFieldText(ver, vexitra::kDeviceTextSize, f->version);
     if (type) *type = f->deviceType;
@@ -348,9 +349,10 @@ int FrameSimulator::getHostConfig(int device, vexitra::HostConfig* config) {
     log(CallLine("getHostConfig").integer(device).bytes(config, sizeof(vexitra::HostConfig)));
     std::lock_guard<std::mutex> lock(mutex_);
     // The controller passes usbindexNo and the service the enumeration
-    // index; a number that names a frame wins.
-    const FrameState* f = attachedByUsb(device);
-    if (!f) f = attachedByIndex(device);
+    // index. Trying one kind and then the other would give the frame at
+    // index 1 the record of a frame numbered 1.
+    const FrameState* f =
+        callerKnowsUsbNumbers_ ? attachedByUsb(device) : attachedByIndex(device);
     if (!f || !config) return 0;
     const std::optional<vexitra::HostConfig> record = hostConfigOf(*f);
     if (!record) {

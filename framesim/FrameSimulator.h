@@ -9,8 +9,12 @@
 //   - Enumeration (getUSBConnectCount, getDeviceinfo, getDeviceinfo2,
 //     getDeviceInfoST) runs over the attached frames in script order.
 //     Per-device calls take a frame's usbindexNo.
-//   - getHostConfig(device, record) takes device as a usbindexNo when an
-//     attached frame has that number, otherwise as an enumeration index. It
+//   - getHostConfig(device, record) takes device as the caller numbers its
+//     frames: a process that has been handed usbindexNo values (a
+//     getDeviceinfo or getDeviceinfo2 that filled one) passes usbindexNo, as
+//     the controller does; one that has not can only pass the enumeration
+//     index, as the service does. A number is never taken for the other kind,
+//     so usb=N in a script always means the frame declared with usb=N. It
 //     fills the record from, in this order: the frame's stored record, the
 //     script's host record, the stored default; with none of them it fills
 //     zeros and returns 0. Unknown device or null record: returns 0 and
@@ -35,8 +39,9 @@
 //     A null window forgets them all.
 //   - The host configuration store is shared with other processes that
 //     load the library (see HostConfigStore.h).
-//   - setVexitraTuioCB / setVexitraMouseCB replay the script's timed events on
-//     a thread of their own (looping when the script says so); a null
+//   - setVexitraTuioCB / setVexitraMouseCB replay the script's timed touch and
+//     mouse events on a thread of their own (looping when the script says
+//     so; attach and detach events play once per registration); a null
 //     callback stops the replay and is never called. A frame's touch (usb=)
 //     goes out under its current TuioPort, and not at all while it is
 //     detached.
@@ -246,6 +251,9 @@ private:
     const std::string homeDirectory_;
     void* window_ = nullptr;
     std::vector<void*> noticeWindows_;
+    // The caller has been handed usbindexNo values, so the device numbers
+    // it passes to getHostConfig are usbindexNo, not enumeration indices.
+    bool callerKnowsUsbNumbers_ = false;
     Transfer transfer_;
     // Attach and detach events armed by the last registration that wait for
     // a call; each leaves the list when its call comes.

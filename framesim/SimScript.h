@@ -33,6 +33,8 @@
 // A touch with usb is that frame's: it is reported under the frame's current
 // TuioPort (its stored host record, else the script's, else the default) and
 // only while the frame is attached; with port (default 3333), under that key.
+// loop replays the touch and mouse events every ms; attach and detach
+// events play once per registration of a window, loop or not.
 // An attach or detach with after is timed from the first call, after the
 // window registered, whose call log line is that text or starts with it and
 // a blank ("setDump" or "setDump 7 0"), instead of from the registration.

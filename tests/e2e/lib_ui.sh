@@ -3,6 +3,7 @@
 # TEST_TMP:
 #
 #   . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
+#   ui_begin dialogdemo.exe               # skips unless built and Wine runs it
 #   start_program dialogdemo.exe          # PROGRAM_PID, output in $TEST_TMP/dialogdemo.out
 #   ui wait "Vexitra Dialog Demo" 20000
 #   ui click "Vexitra Dialog Demo" 1005
@@ -45,6 +46,59 @@ ui_require_wine() {
             "$(head -c 300 "$TEST_TMP/.ui.probe")"
         exit 77
     fi
+}
+
+# The opening of a script that drives Windows programs:
+#
+#   ui_begin [--no-driver] [--app[=DIR]] FILE...
+#
+# Skips the script (exit 77, the reason as its last line) when one of FILE
+# is not built (a bare name is looked for in WIN_BIN, a path taken as it is)
+# or, unless --no-driver, when the UI driver is not built or Wine cannot run
+# it (ui_require_wine). With --app the bare-named files are copied into
+# $TEST_TMP/DIR (default "app"), which APP then names: a program runs from a
+# folder of its own with the library beside it, as it is installed (start it
+# with WIN_BIN="$APP" start_program ...).
+# Counts failures from zero: `bad TEXT` prints one and goes on, and the
+# script ends with a non-zero exit when $failures is not 0.
+ui_begin() {
+    local driver=1 app="" file path needed=()
+    while [ $# -gt 0 ]; do
+        case $1 in
+            --no-driver) driver=0 ;;
+            --app) app=app ;;
+            --app=*) app=${1#--app=} ;;
+            *) needed+=("$1") ;;
+        esac
+        shift
+    done
+    [ "$driver" -eq 1 ] && needed+=(uidriver.exe)
+    for file in "${needed[@]}"; do
+        case $file in
+            */*) path=$file ;;
+            *) path=$WIN_BIN/$file ;;
+        esac
+        if [ ! -f "$path" ]; then
+            echo "SKIP: $path not built"
+            exit 77
+        fi
+    done
+    [ "$driver" -eq 1 ] && ui_require_wine
+    failures=0
+    [ -n "$app" ] || return 0
+    APP="$TEST_TMP/$app"
+    mkdir -p "$APP" || exit 1
+    for file in "${needed[@]}"; do
+        case $file in
+            */* | uidriver.exe) continue ;;
+        esac
+        cp "$WIN_BIN/$file" "$APP/" || { echo "FAIL: cannot copy $file into $APP" >&2; exit 1; }
+    done
+}
+
+bad() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
 }
 
 # Starts a program from WIN_BIN in the background. Its standard output goes

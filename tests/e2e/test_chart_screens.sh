@@ -14,26 +14,11 @@
 
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
-for needed in Lumivane.exe VexitraLib.dll uidriver.exe; do
-    if [ ! -f "$WIN_BIN/$needed" ]; then
-        echo "SKIP: $WIN_BIN/$needed not built"
-        exit 77
-    fi
-done
-ui_require_wine
+ui_begin --app Lumivane.exe VexitraLib.dll
 
 MAIN="Vexitra Lumivane"
 REFERENCE="$SOURCE_DIR/tests/e2e/chart_reference"
 TOLERANCE=${CHART_SCREENS_TOLERANCE:-0}
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-APP="$TEST_TMP/app"
-mkdir -p "$APP"
-cp "$WIN_BIN/Lumivane.exe" "$WIN_BIN/VexitraLib.dll" "$APP/"
 
 # Levels of every receiver, fixed: a wave between 30 and 100 with dead
 # receivers (0, black markers and bars), low ones (1 .. 14, grey bars) and

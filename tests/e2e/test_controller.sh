@@ -7,26 +7,11 @@
 
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
-for needed in VexitraController.exe VexitraLib.dll uidriver.exe; do
-    if [ ! -f "$WIN_BIN/$needed" ]; then
-        echo "SKIP: $WIN_BIN/$needed not built"
-        exit 77
-    fi
-done
-ui_require_wine
-
-MAIN="VexitraController"
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
 # The program runs from a directory of its own with the library beside it,
 # as it is installed.
-APP="$TEST_TMP/app"
-mkdir -p "$APP"
-cp "$WIN_BIN/VexitraController.exe" "$WIN_BIN/VexitraLib.dll" "$APP/"
+ui_begin --app VexitraController.exe VexitraLib.dll
+
+MAIN="VexitraController"
 
 cat > "$TEST_TMP/frames.sim" << 'SIM'
 # a frame in its boot loader first, then two frames in normal operation

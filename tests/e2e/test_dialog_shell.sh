@@ -6,21 +6,9 @@
 
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
-for needed in dialogdemo.exe uidriver.exe; do
-    if [ ! -f "$WIN_BIN/$needed" ]; then
-        echo "SKIP: $WIN_BIN/$needed not built"
-        exit 77
-    fi
-done
-
-ui_require_wine
+ui_begin dialogdemo.exe
 
 CAPTION="Vexitra Dialog Demo"
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 start_program dialogdemo.exe
 ui wait "$CAPTION" 30000 || { echo "FAIL: the demo window never appeared" >&2; exit 1; }

@@ -12,21 +12,9 @@
 
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
-for needed in "$WIN_BIN/Flashwell.exe" "$WIN_BIN/FlashwellX.exe" "$WIN_BIN/VexitraLib.dll" \
-              "$WIN_BIN/uidriver.exe" "$NATIVE_BIN/fwpack"; do
-    if [ ! -f "$needed" ]; then
-        echo "SKIP: $needed not built"
-        exit 77
-    fi
-done
-ui_require_wine
+ui_begin --app Flashwell.exe FlashwellX.exe VexitraLib.dll "$NATIVE_BIN/fwpack"
 
 MAIN="VEXITRA Firmware Upgrade"
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 # A step the rest depends on: stop here rather than wait out every timeout.
 fatal() {
     echo "FAIL: $* (stopping)" >&2
@@ -52,10 +40,6 @@ rows_start() { [[ "$(rows)" == "$1"* ]]; }
 buttons_are() { [ "$(buttons)" = "$1" ]; }
 text_is() { [ "$(ui text "$MAIN" "$1")" = "$2" ]; }
 calls_are() { [ "$(calls "$1")" = "$2" ]; }
-
-APP="$TEST_TMP/app"
-mkdir -p "$APP"
-cp "$WIN_BIN/Flashwell.exe" "$WIN_BIN/FlashwellX.exe" "$WIN_BIN/VexitraLib.dll" "$APP/"
 
 # The image, packed as release engineering packs it.
 PLAIN="$TEST_TMP/fw200k.bin"

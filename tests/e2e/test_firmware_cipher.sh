@@ -8,19 +8,8 @@
 
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
-for needed in "$WIN_BIN/fwpack.exe" "$NATIVE_BIN/fwpack"; do
-    if [ ! -f "$needed" ]; then
-        echo "SKIP: $needed not built"
-        exit 77
-    fi
-done
-ui_require_wine() { :; }  # no window needed; a failing wine shows below
-
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# No window: a Wine that cannot run the tool shows in the steps below.
+ui_begin --no-driver fwpack.exe "$NATIVE_BIN/fwpack"
 
 W="$TEST_TMP/files"
 mkdir -p "$W"

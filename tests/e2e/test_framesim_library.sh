@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The simulated frame library as a program sees it: loaded by file name,
 # driven by the environment (script, store directory, call log), its store
-# read again by the next process, its callbacks replayed on its own thread,
-# and a process that exits while a replay loops is not held up by it.
+# read again by the next process (by enumeration index until the process
+# has been handed usbindexNo values, by usbindexNo from then on), its
+# callbacks replayed on its own thread, and a process that exits while a
+# replay loops is not held up by it.
 set -u
 
 LIBRARY="${NATIVE_BIN:?}/VexitraLib.so"
@@ -60,12 +62,24 @@ if step == "first":
     lib.setHostConfig(7, ctypes.byref(c))
     print("stored")
 elif step == "second":
-    c = HostConfig()
-    assert lib.getHostConfig(7, ctypes.byref(c)) == 1
-    assert port_of(c) == 50000, port_of(c)
-    c = HostConfig()
-    assert lib.getHostConfig(1, ctypes.byref(c)) == 1     # index 1 is usb 9
-    assert port_of(c) == 4444, port_of(c)
+    # As the service asks, by enumeration index: index 0 is usb 7, whose
+    # record the first process stored, index 1 is usb 9.
+    for device, port in ((0, 50000), (1, 4444)):
+        c = HostConfig()
+        assert lib.getHostConfig(device, ctypes.byref(c)) == 1, device
+        assert port_of(c) == port, (device, port_of(c))
+    # Once enumeration has handed out usbindexNo values, as the controller
+    # asks: by usbindexNo, and 1 no longer names a frame.
+    name = ctypes.create_string_buffer(128)
+    ver = ctypes.create_string_buffer(128)
+    devtype, usb = ctypes.c_int(-1), ctypes.c_int(-1)
+    assert lib.getDeviceinfo(1, name, ver, ctypes.byref(devtype), ctypes.byref(usb)) == 1
+    assert usb.value == 9, usb.value
+    for device, port in ((7, 50000), (9, 4444)):
+        c = HostConfig()
+        assert lib.getHostConfig(device, ctypes.byref(c)) == 1, device
+        assert port_of(c) == port, (device, port_of(c))
+    assert lib.getHostConfig(1, ctypes.byref(HostConfig())) == 0
     events = []
     CB = ctypes.CFUNCTYPE(None, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_float,
                           ctypes.c_float, ctypes.c_int, ctypes.c_int)

@@ -7,14 +7,9 @@
 # Prints the figures the probe measured.
 set -u
 
-command -v wine >/dev/null || { echo "SKIP: wine missing"; exit 77; }
-for needed in framesim_probe.exe VexitraLib.dll; do
-    [ -f "$WIN_BIN/$needed" ] || { echo "SKIP: $WIN_BIN/$needed not built"; exit 77; }
-done
-
-APP="$TEST_TMP/app"
-mkdir -p "$APP" "$TEST_TMP/home"
-cp "$WIN_BIN/framesim_probe.exe" "$WIN_BIN/VexitraLib.dll" "$APP/"
+. "$SOURCE_DIR/tests/e2e/lib_ui.sh"
+ui_begin --app framesim_probe.exe VexitraLib.dll
+mkdir -p "$TEST_TMP/home"
 cat >"$TEST_TMP/frames.sim" <<'SIM'
 frame name="Panel/Rev2" ver=2.10 usb=7 xcells=150 ycells=90 dumpms=20 bootms=50 newver=2.20
 levels usb=7 x=10,0,10,3 y=1,1

@@ -15,15 +15,7 @@
 
 command -v makensis > /dev/null || { echo "SKIP: makensis missing (scripts/setup installs nsis)"; exit 77; }
 BUILD=$(cd "$NATIVE_BIN/../.." && pwd)
-[ -f "$WIN_BIN/uidriver.exe" ] || { echo "SKIP: $WIN_BIN/uidriver.exe not built"; exit 77; }
-[ -f "$WIN_BIN/folderrights.exe" ] || { echo "SKIP: $WIN_BIN/folderrights.exe not built"; exit 77; }
-ui_require_wine
-
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+ui_begin folderrights.exe
 
 # --- Packaging ---------------------------------------------------------------
 

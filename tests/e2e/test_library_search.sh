@@ -7,12 +7,7 @@
 # simulator's call log stays empty. The library beside the program loads.
 
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
-
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+ui_begin --no-driver
 
 # A frame that sends nothing anywhere: no TUIO, no mouse.
 cat > "$TEST_TMP/quiet.sim" << 'SIM'

@@ -12,26 +12,11 @@
 export UI_TIMEOUT=${UI_TIMEOUT:-150}
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
-for needed in Lumivane.exe LumivaneX.exe VexitraLib.dll uidriver.exe; do
-    if [ ! -f "$WIN_BIN/$needed" ]; then
-        echo "SKIP: $WIN_BIN/$needed not built"
-        exit 77
-    fi
-done
-ui_require_wine
-
-MAIN="Vexitra Lumivane"
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
 # The program runs from a directory of its own with the library beside it,
 # as it is installed; its settings file lands there.
-APP="$TEST_TMP/app"
-mkdir -p "$APP"
-cp "$WIN_BIN/Lumivane.exe" "$WIN_BIN/LumivaneX.exe" "$WIN_BIN/VexitraLib.dll" "$APP/"
+ui_begin --app Lumivane.exe LumivaneX.exe VexitraLib.dll
+
+MAIN="Vexitra Lumivane"
 
 # Frame 7 dumps fixed levels on its first cells: X receivers 2 and 4 are
 # weak against the others, Y has none.

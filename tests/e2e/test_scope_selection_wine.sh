@@ -14,25 +14,10 @@
 export UI_TIMEOUT=${UI_TIMEOUT:-60}
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
-for needed in LumivaneX.exe VexitraLib.dll uidriver.exe; do
-    if [ ! -f "$WIN_BIN/$needed" ]; then
-        echo "SKIP: $WIN_BIN/$needed not built"
-        exit 77
-    fi
-done
-ui_require_wine
+ui_begin --app LumivaneX.exe VexitraLib.dll
 
 MAIN="Vexitra Lumivane"
 LIST=1037
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-APP="$TEST_TMP/app"
-mkdir -p "$APP"
-cp "$WIN_BIN/LumivaneX.exe" "$WIN_BIN/VexitraLib.dll" "$APP/"
 
 cat > "$TEST_TMP/frames.sim" << 'SIM'
 frame name="Panel/Rev2" ver=2.10 usb=7 xcells=40 ycells=24 xmodule=16 ymodule=8

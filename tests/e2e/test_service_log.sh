@@ -8,24 +8,13 @@
 
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
-for f in VexitraServiceStart.exe VexitraService.exe; do
-    [ -f "$WIN_BIN/$f" ] || { echo "SKIP: $WIN_BIN/$f not built"; exit 77; }
-done
-ui_require_wine
-
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+ui_begin --app=prog VexitraServiceStart.exe VexitraService.exe
+PROG=$APP
 
 DATA="$WINEPREFIX/drive_c/ProgramData/Vexitra"
 LOG="$DATA/VexitraService.log"
 OLD="$DATA/VexitraService.old.log"
 rm -f "$LOG" "$OLD"
-PROG="$TEST_TMP/prog"
-mkdir -p "$PROG"
-cp "$WIN_BIN/VexitraServiceStart.exe" "$WIN_BIN/VexitraService.exe" "$PROG/"
 
 # wait_line FILE TEXT SECONDS: the file holds a line with this text.
 wait_line() {

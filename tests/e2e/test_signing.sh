@@ -14,12 +14,7 @@ done
 BUILD=$(cd "$NATIVE_BIN/../.." && pwd)
 [ -f "$BUILD/win/version.txt" ] || { echo "SKIP: no Windows build in $BUILD/win"; exit 77; }
 VERSION=$(tr -d '[:space:]' < "$BUILD/win/version.txt")
-
-failures=0
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+ui_begin --no-driver
 
 # --- A throwaway CA and a code-signing certificate ---------------------------
 

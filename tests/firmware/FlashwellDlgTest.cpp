@@ -556,15 +556,9 @@ TEST_F(FlashwellTest, DeviceChangeDuringATransferStopsIt) {
 // After an interrupted transfer the counters still point into the old
 // image; the next upgrade, with a new file, must send that file alone.
 TEST_F(FlashwellTest, ANewFileAfterAnInterruptedTransferSendsNothingOfTheOld) {
-    const auto first = sampleImage(200);
     std::vector<std::uint8_t> second(70);
     for (std::size_t i = 0; i < second.size(); ++i) second[i] = static_cast<std::uint8_t>(0xC0 + i);
-    bootLoaderWithFile(writeEncrypted("old.enc", first));
-    click(IDC_UPGRADE);
-    ack();
-    ack();
-    connect();  // the frame went away and came back: the transfer stops
-    clickRow(0);
+    interruptedTransfer();
     host->queueFileDialogAnswer(writeEncrypted("new.enc", second));
     click(IDC_SELECT_FILE);
     lib.clearCalls();
@@ -575,6 +569,52 @@ TEST_F(FlashwellTest, ANewFileAfterAnInterruptedTransferSendsNothingOfTheOld) {
     EXPECT_EQ(lib.rawData(), second);
     EXPECT_EQ(host->pos(IDC_PROGRESS), 70);
 }
+
+// The same, with a new file that cannot be read: the buffer may hold part
+// of it now, and the old counters must not go on into it, whatever
+// acknowledgement comes late.
+struct FailingRead {
+    const char* what;
+    std::string (*path)(FlashwellTest&);
+    const char* message;
+};
+void PrintTo(const FailingRead& read, std::ostream* out) { *out << read.what; }
+
+class FlashwellFailingReadTest : public FlashwellTest,
+                                 public ::testing::WithParamInterface<FailingRead> {
+public:
+    std::string huge() { return writeRaw("huge.enc", std::vector<std::uint8_t>(0x40000, 0x5A)); }
+};
+
+TEST_P(FlashwellFailingReadTest, AfterAnInterruptedTransferLeavesNothingToSend) {
+    interruptedTransfer();
+    host->queueFileDialogAnswer(GetParam().path(*this));
+    click(IDC_SELECT_FILE);
+    lib.clearCalls();
+    const auto before = host->messages().size();
+    click(IDC_UPGRADE);
+    ASSERT_GT(host->messages().size(), before);
+    EXPECT_EQ(host->messages().back().caption, "Error");
+    EXPECT_NE(host->messages().back().text.find(GetParam().message), std::string::npos)
+        << host->messages().back().text;
+    EXPECT_TRUE(lib.callsOf("firmWareUpdate").empty());
+    ack();
+    ack();
+    EXPECT_TRUE(lib.callsOf("writeRawData").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewFile, FlashwellFailingReadTest,
+    ::testing::Values(
+        FailingRead{"TooLarge",
+                    [](FlashwellTest& t) {
+                        return static_cast<FlashwellFailingReadTest&>(t).huge();
+                    },
+                    "too large"},
+        // Opens as a regular file of no size; its first read fails.
+        FailingRead{"ReadErrorPartWay", [](FlashwellTest&) { return std::string("/proc/self/mem"); },
+                    "File Read Error!"}),
+    [](const ::testing::TestParamInfo<FailingRead>& info) { return std::string(info.param.what); });
 
 TEST_F(FlashwellTest, SecondUpgradeStartsItsProgressFromZero) {
     bootLoaderWithFile(writeEncrypted("a.enc", sampleImage(64)), "FlashwellX");

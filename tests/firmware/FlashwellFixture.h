@@ -81,6 +81,18 @@ protected:
         click(IDC_SELECT_FILE);
     }
 
+    // A transfer of 200 bytes cut short after two pieces: the frame went
+    // away and came back, and its row is clicked again.
+    void interruptedTransfer() {
+        bootLoaderWithFile(writeEncrypted("old.enc", sampleImage(200)));
+        click(IDC_UPGRADE);
+        ack();
+        ack();
+        ASSERT_EQ(lib.callsOf("writeRawData").size(), 2u);
+        connect();
+        clickRow(0);
+    }
+
     // Answers acknowledgements until the transfer reports completion.
     int ackUntilComplete(int limit = 20000) {
         int acks = 0;

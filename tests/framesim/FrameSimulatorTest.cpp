@@ -217,29 +217,44 @@ TEST_F(FrameSimulatorTest, EnumeratesAttachedFramesInScriptOrder) {
     EXPECT_EQ(sim->getSysInfo(7, nullptr), 0);
 }
 
-// The controller passes usbindexNo, the service the enumeration index: a
-// number that is some attached frame's usbindexNo means that frame.
-TEST_F(FrameSimulatorTest, GetHostConfigTakesUsbFirstThenIndex) {
-    auto sim = make(
-        "frame usb=7\nhost port=1007 tuio=1\n"
-        "frame usb=0\nhost port=1000 tuio=1\n"
-        "frame usb=9\nhost port=1009 tuio=1\n"
-        "frame usb=2 attached=0\nhost port=1002 tuio=1\n");
+// The controller passes usbindexNo, which getDeviceinfo handed it; the
+// service, which never enumerates, passes the enumeration index. Whichever
+// it is, a number means one frame only: with frames numbered 1 and 2 the
+// service's index 1 is the frame numbered 2, not the one numbered 1.
+TEST_F(FrameSimulatorTest, GetHostConfigTakesTheNumbersTheCallerWasGiven) {
+    const std::string script =
+        "frame usb=1\nhost port=1001 tuio=1\n"
+        "frame usb=2\nhost port=1002 tuio=1\n"
+        "frame usb=5 attached=0\nhost port=1005 tuio=1\n"
+        "frame usb=0\nhost port=1000 tuio=1\n";
     struct Case {
+        bool enumerated;  // the caller was handed usbindexNo values first
         int device;
         int expectedPort;  // 0: nothing filled
     };
     const Case cases[] = {
-        {7, 1007},  // usb
-        {9, 1009},  // usb
-        {0, 1000},  // usb 0 wins over index 0 (which is usb 7)
-        {1, 1000},  // index 1
-        {2, 1009},  // index 2: usb 2 is detached and does not count
-        {3, 0},     // neither
-        {-1, 0},
+        {false, 0, 1001},  // index 0
+        {false, 1, 1002},  // index 1, not usb 1
+        {false, 2, 1000},  // index 2: usb 5 is detached and does not count
+        {false, 3, 0},
+        {false, -1, 0},
+        {true, 1, 1001},
+        {true, 2, 1002},
+        {true, 0, 1000},  // usb 0, not index 0
+        {true, 5, 0},     // detached
+        {true, 3, 0},     // an index, not a usbindexNo
+        {true, -1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.device);
+        SCOPED_TRACE(std::string(c.enumerated ? "usbindexNo " : "index ") +
+                     std::to_string(c.device));
+        auto sim = make(script);
+        if (c.enumerated) {
+            char name[128], ver[128];
+            int type = 0, usb = -1;
+            ASSERT_EQ(sim->getDeviceinfo(1, name, ver, &type, &usb), 1);
+            ASSERT_EQ(usb, 2);
+        }
         vexitra::HostConfig config;
         std::memset(&config, 0xEE, sizeof config);
         const int filled = sim->getHostConfig(c.device, &config);
@@ -250,8 +265,37 @@ TEST_F(FrameSimulatorTest, GetHostConfigTakesUsbFirstThenIndex) {
             EXPECT_EQ(filled, 0);
             EXPECT_EQ(+config.TuioPort, 0xEEEE) << "record left alone";
         }
+        EXPECT_EQ(sim->getHostConfig(0, nullptr), 0);
     }
-    EXPECT_EQ(sim->getHostConfig(7, nullptr), 0);
+}
+
+// A frame's touch goes out under its own stored port, and a second frame's
+// store entry is its own: the store is keyed by usbindexNo only.
+TEST_F(FrameSimulatorTest, EachFramesTouchesGoOutUnderItsOwnStoredPort) {
+    const std::string script =
+        "frame usb=1\nframe usb=2\n"
+        "touch at=0 usb=1 id=1 type=2 x=0.5 y=0.5\n"
+        "touch at=0 usb=2 id=2 type=2 x=0.5 y=0.5\n";
+    {
+        auto controller = make(script);
+        char name[128], ver[128];
+        int type = 0, usb = -1;
+        ASSERT_EQ(controller->getDeviceinfo(0, name, ver, &type, &usb), 1);
+        vexitra::HostConfig first = hostWithPort(3333), second = hostWithPort(3334);
+        ASSERT_EQ(controller->setHostConfig(1, &first), 1);
+        ASSERT_EQ(controller->setHostConfig(2, &second), 1);
+    }
+    auto service = make(script);
+    vexitra::HostConfig config;
+    ASSERT_EQ(service->getHostConfig(1, &config), 1);
+    EXPECT_EQ(+config.TuioPort, 3334) << "index 1 is the frame numbered 2";
+    service->setVexitraTuioCB(onTouch);
+    ASSERT_TRUE(waitUntil([] { return recorder.touchCount() == 2; }));
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    for (const auto& touch : recorder.touches) {
+        SCOPED_TRACE(touch.id);
+        EXPECT_EQ(touch.port, touch.id == 1 ? 3333 : 3334);
+    }
 }
 
 // Stored record, then the script's, then the stored default, then zeros.
@@ -259,6 +303,14 @@ TEST_F(FrameSimulatorTest, HostConfigStoreRoundTripDeleteAndDefaultAcrossReload)
     const std::string script = "frame usb=7\nhost port=3333 tuio=1\nframe usb=8\n";
     vexitra::HostConfig stored = hostWithPort(40000);
     vexitra::HostConfig fallback = hostWithPort(50000);
+    // As the controller asks: by the usbindexNo that enumeration gave it.
+    const auto make = [this](const std::string& text) {
+        auto sim = FrameSimulatorTest::make(text);
+        char name[128], ver[128];
+        int type = 0, usb = -1;
+        EXPECT_EQ(sim->getDeviceinfo(0, name, ver, &type, &usb), 1);
+        return sim;
+    };
     {
         auto sim = make(script);
         vexitra::HostConfig got;
@@ -575,6 +627,29 @@ TEST_F(FrameSimulatorTest, LoopRepeatsUntilTheCallbackIsWithdrawn) {
     EXPECT_EQ(recorder.touchCount(), settled);
 }
 
+// loop repeats what the callbacks replay, touches and mouse events; the
+// frames' comings and goings play once per registration, so a script can
+// unplug a frame once while its touches go round.
+TEST_F(FrameSimulatorTest, LoopRepeatsTouchesAndMiceButNotAttachments) {
+    auto sim = make(
+        "frame usb=7\n"
+        "detach at=0 usb=7\nattach at=5 usb=7\n"
+        "touch at=0 id=1 type=2 x=0 y=0\nmouse at=0 type=2 x=1 y=1\nloop ms=20\n");
+    sim->registerVexitraUSBEvent(&window_);
+    sim->setVexitraTuioCB(onTouch);
+    sim->setVexitraMouseCB(onMouse);
+    ASSERT_TRUE(waitUntil([&] {
+        return recorder.touchCount() >= 6 && recorder.mouseCount() >= 6 &&
+               countOf(vexitra::kMsgUsbConnect) >= 3;
+    }));
+    sim->setVexitraTuioCB(nullptr);
+    sim->setVexitraMouseCB(nullptr);
+    const auto counts = delivered(vexitra::kMsgUsbConnect);
+    ASSERT_EQ(counts.size(), 3u) << "registration, detach, attach: once each";
+    EXPECT_EQ(counts[1].wparam, 0u);
+    EXPECT_EQ(counts[2].wparam, 1u);
+}
+
 TEST_F(FrameSimulatorTest, DestroyingTheSimulatorStopsAPendingReplay) {
     const auto due = 200ms;
     const auto start = std::chrono::steady_clock::now();
@@ -719,16 +794,19 @@ TEST_F(FrameSimulatorTest, ExtensionEntriesAreNoOpsReturningZero) {
 TEST_F(FrameSimulatorTest, DemoFrameAnswersLikeAFrame) {
     auto sim = make(demoScript());
     EXPECT_EQ(sim->getUSBConnectCount(), 1);
-    char name[128] = {}, ver[128] = {};
-    int type = -1, usb = -1;
-    ASSERT_EQ(sim->getDeviceinfo(0, name, ver, &type, &usb), 1);
-    EXPECT_STREQ(name, "Vexitra/Demo");
-    EXPECT_EQ(usb, kDemoUsbIndex);
     vexitra::HostConfig config{};
     ASSERT_EQ(sim->getHostConfig(0, &config), 1);  // as the service asks
     EXPECT_EQ(config.TuioMode, 1);
     EXPECT_EQ(+config.TuioPort, 3333);
     EXPECT_EQ(vexitra::fieldText(config.TuioAddress, sizeof config.TuioAddress), "127.0.0.1");
+    char name[128] = {}, ver[128] = {};
+    int type = -1, usb = -1;
+    ASSERT_EQ(sim->getDeviceinfo(0, name, ver, &type, &usb), 1);
+    EXPECT_STREQ(name, "Vexitra/Demo");
+    EXPECT_EQ(usb, kDemoUsbIndex);
+    config = {};
+    ASSERT_EQ(sim->getHostConfig(usb, &config), 1);  // as the controller asks
+    EXPECT_EQ(+config.TuioPort, 3333);
 
     sim->setVexitraMouseCB(onMouse);
     sim->setVexitraTuioCB(onTouch);

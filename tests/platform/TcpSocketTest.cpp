@@ -35,6 +35,26 @@ TEST(TcpSocket, AddressesAndPortsAreJudgedBeforeAnySocket) {
             EXPECT_EQ(TcpConnection::connect(c.address, c.port, error), nullptr);
         EXPECT_EQ(error, EINVAL);
     }
+    // The edges are real ports: the socket is tried, whatever comes of it
+    // (refused, in use, or open).
+    const Case tried[] = {
+        {true, "127.0.0.1", 65535},
+        {false, "127.0.0.1", 65535},
+        {false, "127.0.0.1", 1},
+    };
+    for (const Case& c : tried) {
+        SCOPED_TRACE(std::string(c.listener ? "listener " : "connection ") + c.address + ":" +
+                     std::to_string(c.port));
+        int error = 0;
+        if (c.listener) {
+            const std::unique_ptr<TcpListener> listener = TcpListener::open(c.address, c.port, error);
+            if (listener) EXPECT_EQ(listener->port(), c.port);
+        } else {
+            const std::unique_ptr<TcpConnection> connection =
+                TcpConnection::connect(c.address, c.port, error);
+        }
+        EXPECT_NE(error, EINVAL);
+    }
     int error = 0;
     const std::unique_ptr<TcpListener> any = TcpListener::open("127.0.0.1", 0, error);
     ASSERT_NE(any, nullptr);

@@ -441,6 +441,36 @@ TEST_F(ScopeTest, LedCheckInAMaximalModeCollectsOneWindowAndListsTheWeakReceiver
     EXPECT_EQ(host->control(IDC_LOG)->richText, log);
 }
 
+// A frame that shows no light at all: nothing to measure against, so the
+// check writes its heading alone, once, in every maximal mode.
+TEST_F(ScopeTest, LedCheckOfAFrameWithoutLightWritesTheHeadingAlone) {
+    lib.addFrame(makePanel(7, "Panel/Rev2", 4, 2, 4, 2));
+    start();
+    connect();
+    select(0);
+    click(IDC_FILTER);  // the collection takes raw levels
+    std::string expected;
+    for (int mode : {IDC_MODE_MAXIMAL_IR, IDC_MODE_LEFT_TILT_MAXIMAL, IDC_MODE_RIGHT_TILT_MAXIMAL}) {
+        SCOPED_TRACE(mode);
+        click(mode);
+        click(IDC_LED_CHECK);
+        ASSERT_EQ(dlg.m_bCollect, 1);
+        deliver(makeDump({0, 0, 0, 0}, {0, 0}));
+        EXPECT_EQ(dlg.m_CollectX, (std::vector<int>{0, 0, 0, 0}));
+        EXPECT_EQ(dlg.m_CollectY, (std::vector<int>{0, 0}));
+        EXPECT_EQ(dlg.m_bCollect, 0);
+        // No lit cell: no average, rather than 0 / 0.
+        EXPECT_EQ(dlg.m_XAverageText, "0.00");
+        EXPECT_EQ(dlg.m_YAverageText, "0.00");
+        expected += std::string(scope::kLedCheckHeading) + "\r\n";
+        deliver(makeDump({0, 0, 0, 0}, {0, 0}));
+        ASSERT_NE(host->control(IDC_LOG), nullptr);
+        EXPECT_EQ(host->control(IDC_LOG)->richText, expected);
+    }
+    EXPECT_EQ(host->control(IDC_LOG)->richColors,
+              std::vector<platform::Color>(3, scope::kLogRed));
+}
+
 // A finished collection stays as it was when the operator then narrows a
 // window (it may be longer than the new window), and is never used so: the
 // next LED check starts from nothing and takes only the new window.

@@ -69,10 +69,25 @@ TEST(AutoSaveFile, ChangedLineCountsKeepEveryOldLineAndLeaveEmptyCells) {
 }
 
 TEST(AutoSaveFile, ForeignLinesAreKept) {
-    // Hand-edited: a note line, LF line ends, no final line end, a repeated label.
-    const std::string old = "Date\td1\nnote\nX0\t5\nX0\t6";
-    EXPECT_EQ(MergeAutoSave(old, "d2", {9}, {}),
-              "Date\td1\td2\r\nnote\t\t\r\nX0\t5\t9\r\nX0\t6\t\r\nXAvr\t\t9\r\n");
+    struct Case {
+        const char* what;
+        std::string old;
+        std::string expected;  // after a save of X {9}
+    };
+    const Case cases[] = {
+        {"a note line, LF line ends, no final line end, a repeated label",
+         "Date\td1\nnote\nX0\t5\nX0\t6",
+         "Date\td1\td2\r\nnote\t\t\r\nX0\t5\t9\r\nX0\t6\t\r\nXAvr\t\t9\r\n"},
+        // The earlier saves' columns are counted on the widest line, not
+        // the first: the new value goes in the fourth column everywhere.
+        {"a narrower note first",
+         "note\tn\r\nDate\td1\td2\r\nX0\t5\t6\r\n",
+         "note\tn\t\t\r\nDate\td1\td2\td3\r\nX0\t5\t6\t9\r\nXAvr\t\t\t9\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string date = c.old.find("d2") == std::string::npos ? "d2" : "d3";
+        EXPECT_EQ(MergeAutoSave(c.old, date, {9}, {}), c.expected) << c.what;
+    }
 }
 
 TEST(AutoSaveFile, NamesStayInsideTheSaveDirectory) {

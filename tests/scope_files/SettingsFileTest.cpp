@@ -171,6 +171,21 @@ TEST(ProfileFile, FollowsTheWindowsRules) {
               "[Three]\r\nt=3\r\n");
 }
 
+// Quotes come off a value only as a matching pair around all of it.
+TEST(ProfileFile, QuotesComeOffOnlyInMatchingPairs) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"q v\"", "q v"},   {"'q v'", "q v"},     {"\"\"", ""},
+        {"\"q v'", "\"q v'"}, {"'q v\"", "'q v\""}, {"\"", "\""},
+        {"\"q v", "\"q v"},   {"q v\"", "q v\""},   {"a\"b\"", "a\"b\""},
+    };
+    TempDir temp;
+    const std::string path = temp.file("q.ini");
+    for (const auto& [written, read] : cases) {
+        writeFile(path, std::string("[S]\nk=") + written + "\n");
+        EXPECT_EQ(platform::profileString(path, "S", "k", "-"), read) << written;
+    }
+}
+
 // Whatever line ends and odd lines a file has, a read finds the same
 // entries and a write gives every line a CR LF and leaves its text alone.
 TEST(ProfileFile, AnyLineEndsAndOddLinesSurviveAWrite) {
