@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServiceTestSupport.h"
 #include "devicelib/DeviceLibrary.h"
+#include "platform/Clock.h"
 #include "service/DeviceSnapshot.h"
 #include "service/MouseEmulator.h"
 #include "service/TouchService.h"
@@ -161,6 +165,47 @@ TEST_F(TouchInputServiceTest, EventsQueuedBeforeAReadingKeepTheDisplayTheyWereMa
                                    "C1 960,540",               // 3333's display moved
                                    "D0 2560,512",
                                }));
+}
+
+// The running main loop with the system's clock: a finger held still, of
+// which the library says nothing more, is sent again while the loop would
+// otherwise sleep; once it lifts, nothing more goes.
+TEST_F(TouchInputServiceTest, TheRunningMainLoopWakesToSendAHeldContactAgain) {
+    struct CountingInjector : platform::TouchInjector {
+        bool initialize(std::uint32_t) override { return true; }
+        Result inject(const platform::TouchContact*, std::size_t count) override {
+            if (count == 1) frames.fetch_add(1);
+            return Result::Injected;
+        }
+        std::string lastError() const override { return {}; }
+        bool desktop(platform::DesktopRect&) const override { return false; }
+        std::atomic<int> frames{0};
+    } counting;
+    vexitra::touchinput::TouchInput input{counting};
+    fakeLibrary().frames = {frameOnDisplay(3333, 0, 1920, 1080)};
+    vexitra::TouchService live{library,
+                               [this](const std::string& host, int port) {
+                                   return servicetest::capturingPublisher(capture, 6000000, host, port);
+                               },
+                               {}, &platform::tickCountMs};
+    live.setTouchInput(&input);
+    testing::internal::CaptureStdout();
+    live.enumerateEndpoints();
+    live.startPublishers();
+    testing::internal::GetCapturedStdout();
+    std::atomic<bool> stop{false};
+    std::thread loop([&] { live.runMainLoopUntil(stop); });
+    const auto waitFor = [&](int frames) {
+        for (int i = 0; i < 2000 && counting.frames.load() < frames; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return counting.frames.load() >= frames;
+    };
+    live.onTuioTouch({3333, 1, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
+    EXPECT_TRUE(waitFor(4)) << counting.frames.load() << " frames: the held finger was not sent again";
+    live.onTuioTouch({3333, 1, vexitra::kTouchUp, 0.5f, 0.5f, 1, 1});
+    stop.store(true);
+    live.wakeMainLoop();
+    loop.join();
 }
 
 TEST_F(TouchInputServiceTest, WithoutTouchInputNothingIsDueAndMouseEmulationInjects) {
