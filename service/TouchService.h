@@ -96,9 +96,9 @@ public:
     std::uint32_t refreshTouchContacts();
 
     // Main thread: dispatches events one per pass in ring order for good.
-    // With the ring empty it sleeps until the callback queues an event or
-    // the next keep-alives are due, so an idle service costs next to no
-    // processor time.
+    // With the ring empty it sleeps until the callback queues an event, the
+    // next keep-alives are due or, while a touch contact is down, it is due
+    // to be sent again; so an idle service costs next to no processor time.
     [[noreturn]] void runMainLoop();
     // The same loop with a way out, for tests and benchmarks: returns once
     // stop is set and the loop has been woken (wakeMainLoop()).
