@@ -115,8 +115,9 @@ private:
     Contact* find(std::int32_t frameKey, std::int32_t touchId);
     void bringDown(std::int32_t frameKey, std::int32_t touchId, const platform::TouchContact& at);
     void place(const DisplayMapping& mapping, const PixelPoint& p, platform::TouchContact& out) const;
-    // After the system has taken (or ended) the last frame: contacts that
-    // went free their ids; true for the ones that stay down.
+    // After the system has taken (stillDown) or refused the last frame: the
+    // contacts that went free their ids, the others are down on the system
+    // or not.
     void settle(bool stillDown);
     void eraseKeptOut(std::size_t index);
 
