@@ -32,7 +32,7 @@ void TouchService::enumerateEndpoints() {
     // the frame that names the port names its display too.
     if (touchInput_ != nullptr)
         for (const WantedEndpoint& wanted : snapshot_.endpoints)
-            touchInput_->addFrame(wanted.port, wanted.config);
+            touchInput_->addFrame(wanted.port, wanted.config, clockMs_());
     table_ = std::move(table);
     published_.store(table_.get(), std::memory_order_release);
 }
@@ -81,12 +81,9 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
         std::printf("[Service] link_Device_count = %d \n", snapshot.deviceCount);
         std::fflush(stdout);
     }
+    if (touchInput_ != nullptr && table_) followTouchInputFrames(snapshot);
     snapshot_ = snapshot;
     if (!table_) return;
-    // A display that changed takes effect at once for touch input.
-    if (touchInput_ != nullptr)
-        for (const WantedEndpoint& wanted : snapshot.endpoints)
-            touchInput_->addFrame(wanted.port, wanted.config);
 
     // The new table is built aside: kept endpoints are shared with the old
     // one; new ones come without a publisher, so the callback drops their
@@ -133,6 +130,21 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
     // the same port opens its own.
     old.reset();
     for (TuioEndpoint* endpoint : started) startEndpoint(*endpoint);
+}
+
+// A display that changed takes effect for touch input at once, but not for
+// the events queued before: they were made under the display they replace.
+void TouchService::followTouchInputFrames(const DeviceSnapshot& next) {
+    const std::uint32_t queued = ring_.producerIndex();
+    TouchEvent event;
+    while (ring_.consumerIndex() != queued)
+        if (ring_.pop(event)) dispatchTouchEvent(event);
+    const std::uint64_t now = clockMs_();
+    for (const WantedEndpoint& before : snapshot_.endpoints)
+        if (std::none_of(next.endpoints.begin(), next.endpoints.end(),
+                         [&](const WantedEndpoint& wanted) { return wanted.port == before.port; }))
+            touchInput_->removeFrame(before.port, now);
+    for (const WantedEndpoint& wanted : next.endpoints) touchInput_->addFrame(wanted.port, wanted.config, now);
 }
 
 TuioEndpoint* TouchService::findIn(const EndpointTable& table, std::int32_t endpointKey) {
@@ -186,7 +198,7 @@ void TouchService::dispatchTo(TuioEndpoint* endpoint, const TouchEvent& event) {
     default:
         break;
     }
-    if (touchInput_ != nullptr) touchInput_->onTouchEvent(event, clockMs_());
+    if (touchInput_ != nullptr) touchInput_->onTouchEvent(event);
     if (event.commitFrame != 0) {
         publisher->stopUntouchedCursors();
         publisher->commitFrame();
@@ -223,9 +235,9 @@ std::uint32_t TouchService::sendDueIdleKeepAlives() {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, kIdleKeepAliveMs));
 }
 
-std::uint32_t TouchService::liftLostTouchContacts() {
+std::uint32_t TouchService::refreshTouchContacts() {
     if (touchInput_ == nullptr) return TouchEventRing::kWaitForever;
-    const std::uint32_t due = touchInput_->serviceLostLifts(clockMs_());
+    const std::uint32_t due = touchInput_->serviceContacts(clockMs_());
     return due == touchinput::TouchInput::kNothingDue ? TouchEventRing::kWaitForever : due;
 }
 
@@ -248,15 +260,17 @@ void TouchService::runMainLoopUntil(const std::atomic<bool>& stop) {
         applyOfferedDevices();
         if (pollOnce()) {
             if (ring_.droppedCount() != reportedDrops_) reportDrops(false);
-            // One busy frame must not starve the keep-alives of the others.
+            // One busy frame must not starve the keep-alives of the others,
+            // nor the held touch contacts of a quiet one.
             sendDueIdleKeepAlives();
+            refreshTouchContacts();
             continue;
         }
         // Caught up (or nothing to serve): a burst that overran the ring is
         // over by now, so its whole count is told before the loop sleeps.
         reportDrops(true);
         const std::uint32_t keepAlivesDue = sendDueIdleKeepAlives();
-        ring_.waitForEvent(std::min(keepAlivesDue, liftLostTouchContacts()));
+        ring_.waitForEvent(std::min(keepAlivesDue, refreshTouchContacts()));
     }
     reportDrops(true);
 }

@@ -90,15 +90,15 @@ public:
     // the next ones are due, TouchEventRing::kWaitForever when there is no
     // publisher.
     std::uint32_t sendDueIdleKeepAlives();
-    // Main thread: lifts the touch contacts whose frames went quiet. Answers
-    // the milliseconds until the next may be due, TouchEventRing::kWaitForever
-    // when none can be.
-    std::uint32_t liftLostTouchContacts();
+    // Main thread: sends the held touch contacts again when their last frame
+    // is getting old. Answers the milliseconds until that is next due,
+    // TouchEventRing::kWaitForever while no contact is down.
+    std::uint32_t refreshTouchContacts();
 
     // Main thread: dispatches events one per pass in ring order for good.
-    // With the ring empty it sleeps until the callback queues an event or
-    // the next keep-alives are due, so an idle service costs next to no
-    // processor time.
+    // With the ring empty it sleeps until the callback queues an event, the
+    // next keep-alives are due or, while a touch contact is down, it is due
+    // to be sent again; so an idle service costs next to no processor time.
     [[noreturn]] void runMainLoop();
     // The same loop with a way out, for tests and benchmarks: returns once
     // stop is set and the loop has been woken (wakeMainLoop()).
@@ -124,6 +124,8 @@ private:
     // The one place where an endpoint starts serving and the one where it stops.
     void startEndpoint(TuioEndpoint& endpoint);
     void retireEndpoint(TuioEndpoint& endpoint);
+    // Touch input's frames and displays brought up to a new reading.
+    void followTouchInputFrames(const DeviceSnapshot& next);
 
     DeviceLibrary& library_;
     PublisherFactory makePublisher_;

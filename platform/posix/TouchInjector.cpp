@@ -10,8 +10,9 @@ namespace {
 class NoTouchInjector final : public TouchInjector {
 public:
     bool initialize(std::uint32_t) override { return false; }
-    bool inject(const TouchContact*, std::size_t) override { return false; }
+    Result inject(const TouchContact*, std::size_t) override { return Result::Refused; }
     std::string lastError() const override { return "touch injection is Windows only"; }
+    bool desktop(DesktopRect&) const override { return false; }
 };
 
 }  // namespace

@@ -27,14 +27,17 @@ namespace platform::win32 {
 
 using InitializeTouchInjectionFn = BOOL(WINAPI*)(UINT32 maxCount, DWORD mode);
 using InjectTouchInputFn = BOOL(WINAPI*)(UINT32 count, const POINTER_TOUCH_INFO* contacts);
+// The virtual screen: every monitor's desktop area, right and bottom exclusive.
+using VirtualScreenFn = BOOL(WINAPI*)(RECT* out);
 
 struct TouchInjectionApi {
     InitializeTouchInjectionFn initializeTouchInjection = nullptr;
     InjectTouchInputFn injectTouchInput = nullptr;
+    VirtualScreenFn virtualScreen = nullptr;  // null: the desktop is not known
 };
 
 // The system's functions from user32; null where this Windows (or Wine)
-// has none.
+// has none. The virtual screen comes from GetSystemMetrics.
 TouchInjectionApi systemTouchInjectionApi();
 
 // A touch injector that calls these functions; one missing makes it

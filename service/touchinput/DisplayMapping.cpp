@@ -37,6 +37,11 @@ bool DisplayMapping::sameAs(const DisplayMapping& other) const {
            std::memcmp(calibration_.data(), other.calibration_.data(), sizeof calibration_) == 0;
 }
 
+bool DisplayMapping::liesWithin(const platform::DesktopRect& desktop) const {
+    return hasArea() && originX_ >= desktop.left && originY_ >= desktop.top &&
+           std::int64_t{originX_} + width_ <= desktop.right && std::int64_t{originY_} + height_ <= desktop.bottom;
+}
+
 bool DisplayMapping::map(float x, float y, PixelPoint& out) const {
     if (!hasArea() || std::isnan(x) || std::isnan(y)) return false;
     // In double: desktop coordinates up to 65535 and float coefficients keep

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "devicelib/DeviceRecords.h"
+#include "platform/TouchInjector.h"
 
 namespace vexitra::touchinput {
 
@@ -37,6 +38,9 @@ public:
     // A display without width or height (or with a negative one) has nowhere
     // to put a touch.
     bool hasArea() const { return width_ > 0 && height_ > 0; }
+    // The whole rectangle on the desktop: the system refuses a contact off
+    // it, and the refusal ends every contact.
+    bool liesWithin(const platform::DesktopRect& desktop) const;
 
     // The desktop pixel of a normalised position. A coordinate outside 0..1
     // is taken at the nearest edge; false (out untouched) for a coordinate

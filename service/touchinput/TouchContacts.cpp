@@ -6,16 +6,6 @@ namespace vexitra::touchinput {
 
 using Phase = platform::TouchContact::Phase;
 
-namespace {
-
-void placeAt(const DisplayMapping& mapping, const PixelPoint& at, platform::TouchContact& out) {
-    out.x = at.x;
-    out.y = at.y;
-    mapping.contactArea(at, out.areaLeft, out.areaTop, out.areaRight, out.areaBottom);
-}
-
-}  // namespace
-
 void TouchContacts::setDisplay(std::int32_t frameKey, const DisplayMapping& mapping) {
     displays_[frameKey] = mapping;
 }
@@ -25,20 +15,35 @@ const DisplayMapping* TouchContacts::display(std::int32_t frameKey) const {
     return it == displays_.end() ? nullptr : &it->second;
 }
 
+void TouchContacts::setDesktop(const platform::DesktopRect& desktop) {
+    desktop_ = desktop;
+    desktopKnown_ = true;
+}
+
+bool TouchContacts::takesTouches(std::int32_t frameKey) const {
+    const DisplayMapping* mapping = display(frameKey);
+    if (mapping == nullptr || !mapping->hasArea()) return false;
+    return !desktopKnown_ || mapping->liesWithin(desktop_);
+}
+
 TouchContacts::Contact* TouchContacts::find(std::int32_t frameKey, std::int32_t touchId) {
     for (Contact& contact : contacts_)
-        if (contact.frameKey == frameKey && contact.touchId == touchId && !contact.lifted) return &contact;
+        if (contact.frameKey == frameKey && contact.touchId == touchId && !contact.lifted && !contact.forgotten)
+            return &contact;
     return nullptr;
 }
 
-void TouchContacts::bringDown(std::int32_t frameKey, std::int32_t touchId, const PixelPoint& at,
-                              std::uint64_t nowMs) {
+void TouchContacts::place(const DisplayMapping& mapping, const PixelPoint& p, platform::TouchContact& out) const {
+    out.x = p.x;
+    out.y = p.y;
+    mapping.contactArea(p, out.areaLeft, out.areaTop, out.areaRight, out.areaBottom);
+}
+
+void TouchContacts::bringDown(std::int32_t frameKey, std::int32_t touchId, const platform::TouchContact& at) {
     Contact contact;
     contact.frameKey = frameKey;
     contact.touchId = touchId;
-    contact.position = at;
-    contact.injected = at;
-    contact.lastSeenMs = nowMs;
+    contact.at = at;
     if (ids_.all()) {
         ++leftOut_;
         // Remembered so that its moves do not bring it down the moment
@@ -56,109 +61,126 @@ void TouchContacts::bringDown(std::int32_t frameKey, std::int32_t touchId, const
     contacts_.push_back(contact);
 }
 
-void TouchContacts::touchDown(std::int32_t frameKey, std::int32_t touchId, float x, float y,
-                              std::uint64_t nowMs) {
-    const DisplayMapping* mapping = display(frameKey);
-    if (mapping == nullptr) return;
-    if (Contact* contact = find(frameKey, touchId)) {
-        // Still there: the library saw it, whatever else it says.
-        contact->lastSeenMs = nowMs;
-        return;
-    }
-    PixelPoint at;
-    if (!mapping->map(x, y, at)) return;
-    bringDown(frameKey, touchId, at, nowMs);
+void TouchContacts::touchDown(std::int32_t frameKey, std::int32_t touchId, float x, float y) {
+    if (!takesTouches(frameKey)) return;
+    // A down for a touch already down: the system has it where it is.
+    if (find(frameKey, touchId) != nullptr) return;
+    const DisplayMapping& mapping = displays_.at(frameKey);
+    PixelPoint p;
+    if (!mapping.map(x, y, p)) return;
+    platform::TouchContact at;
+    place(mapping, p, at);
+    bringDown(frameKey, touchId, at);
 }
 
-void TouchContacts::touchMove(std::int32_t frameKey, std::int32_t touchId, float x, float y,
-                              std::uint64_t nowMs) {
-    const DisplayMapping* mapping = display(frameKey);
-    if (mapping == nullptr) return;
-    PixelPoint at;
-    const bool mapped = mapping->map(x, y, at);
+void TouchContacts::touchMove(std::int32_t frameKey, std::int32_t touchId, float x, float y) {
+    if (!takesTouches(frameKey)) return;
+    const DisplayMapping& mapping = displays_.at(frameKey);
+    PixelPoint p;
+    const bool mapped = mapping.map(x, y, p);
     if (Contact* contact = find(frameKey, touchId)) {
-        contact->lastSeenMs = nowMs;
-        if (mapped) contact->position = at;
+        if (mapped && contact->pointerId != kNoPointer && !contact->cancelled) place(mapping, p, contact->at);
         return;
     }
-    if (mapped) bringDown(frameKey, touchId, at, nowMs);
+    if (!mapped) return;
+    platform::TouchContact at;
+    place(mapping, p, at);
+    bringDown(frameKey, touchId, at);
 }
 
 void TouchContacts::touchUp(std::int32_t frameKey, std::int32_t touchId) {
-    if (Contact* contact = find(frameKey, touchId)) contact->lifted = true;
+    Contact* contact = find(frameKey, touchId);
+    if (contact == nullptr) return;
+    if (contact->pointerId == kNoPointer)
+        eraseKeptOut(static_cast<std::size_t>(contact - contacts_.data()));
+    else
+        contact->lifted = true;
 }
 
-const std::vector<platform::TouchContact>& TouchContacts::commitFrame(std::uint64_t nowMs) {
-    return buildFrame(nowMs, false);
+void TouchContacts::eraseKeptOut(std::size_t index) {
+    contacts_.erase(contacts_.begin() + static_cast<std::ptrdiff_t>(index));
+    --leftOutTracked_;
 }
 
-const std::vector<platform::TouchContact>& TouchContacts::liftLost(std::uint64_t nowMs) {
-    return buildFrame(nowMs, true);
+void TouchContacts::cancelFrame(std::int32_t frameKey) {
+    for (Contact& contact : contacts_)
+        if (contact.frameKey == frameKey && contact.pointerId != kNoPointer && !contact.lifted)
+            contact.cancelled = true;
 }
 
-const std::vector<platform::TouchContact>& TouchContacts::buildFrame(std::uint64_t nowMs,
-                                                                     bool onlyWhenLost) {
+void TouchContacts::cancelAll() {
+    for (Contact& contact : contacts_)
+        if (contact.pointerId != kNoPointer && !contact.lifted) contact.cancelled = true;
+}
+
+void TouchContacts::removeFrame(std::int32_t frameKey) {
+    cancelFrame(frameKey);
+    for (std::size_t i = contacts_.size(); i-- > 0;) {
+        if (contacts_[i].frameKey != frameKey) continue;
+        if (contacts_[i].pointerId == kNoPointer)
+            eraseKeptOut(i);
+        else
+            contacts_[i].forgotten = true;
+    }
+    displays_.erase(frameKey);
+}
+
+const std::vector<platform::TouchContact>& TouchContacts::nextFrame() {
     frame_.clear();
-    const auto lost = [nowMs](const Contact& c) {
-        return nowMs >= c.lastSeenMs && nowMs - c.lastSeenMs >= kLostLiftMs;
-    };
-    if (onlyWhenLost &&
-        std::none_of(contacts_.begin(), contacts_.end(), [&](const Contact& c) { return lost(c); }))
-        return frame_;
-
-    // Kept contacts move down in place, in their order.
-    std::size_t kept = 0;
-    for (Contact& contact : contacts_) {
-        const bool goes = contact.lifted || lost(contact);
-        if (contact.pointerId == kNoPointer) {
-            if (goes)
-                --leftOutTracked_;
-            else
-                contacts_[kept++] = contact;
-            continue;
-        }
+    for (const Contact& contact : contacts_) {
+        if (contact.pointerId == kNoPointer) continue;
         platform::TouchContact out;
-        out.pointerId = contact.pointerId;
-        // Contacts only come from frames with a display, and displays stay.
-        const DisplayMapping& mapping = displays_.at(contact.frameKey);
-        if (goes) {
+        if (contact.lifted || contact.cancelled) {
             // A contact the system never had down goes without a word; one it
             // has goes up where it last saw it (an up elsewhere is refused,
             // and the refusal cancels every contact).
-            if (!contact.needsDown) {
-                out.phase = Phase::Up;
-                placeAt(mapping, contact.injected, out);
-                frame_.push_back(out);
-            }
-            ids_.reset(contact.pointerId);
-            continue;
+            if (!contact.onSystem) continue;
+            out = contact.shown;
+            out.phase = contact.cancelled ? Phase::Cancel : Phase::Up;
+        } else {
+            out = contact.at;
+            out.phase = contact.onSystem ? Phase::Update : Phase::Down;
         }
-        out.phase = contact.needsDown ? Phase::Down : Phase::Update;
-        placeAt(mapping, contact.position, out);
+        out.pointerId = contact.pointerId;
         frame_.push_back(out);
-        contact.needsDown = false;
-        contact.injected = contact.position;
-        contacts_[kept++] = contact;
     }
-    contacts_.resize(kept);
     return frame_;
 }
 
-bool TouchContacts::nextLossIn(std::uint64_t nowMs, std::uint64_t& ms) const {
-    bool any = false;
-    std::uint64_t earliest = UINT64_MAX;
-    for (const Contact& contact : contacts_) {
-        any = true;
-        earliest = std::min(earliest, contact.lastSeenMs);
-    }
-    if (!any) return false;
-    const std::uint64_t due = earliest + kLostLiftMs;
-    ms = due > nowMs ? due - nowMs : 0;
-    return true;
+void TouchContacts::delivered() { settle(true); }
+
+void TouchContacts::refused() { settle(false); }
+
+void TouchContacts::cancelledBySystem() {
+    cancelAll();
+    settle(false);
 }
 
-void TouchContacts::injectionFailed() {
-    for (Contact& contact : contacts_) contact.needsDown = true;
+void TouchContacts::settle(bool stillDown) {
+    std::size_t kept = 0;
+    for (Contact& contact : contacts_) {
+        if (contact.pointerId != kNoPointer) {
+            if (contact.lifted || contact.cancelled) {
+                ids_.reset(contact.pointerId);
+                if (contact.lifted || contact.forgotten || leftOutTracked_ == kMaxLeftOutTracked) continue;
+                // Its finger is still there: kept out until it lifts.
+                ++leftOutTracked_;
+                contact.pointerId = kNoPointer;
+                contact.onSystem = false;
+                contact.cancelled = false;
+            } else {
+                contact.onSystem = stillDown;
+                if (stillDown) contact.shown = contact.at;
+            }
+        }
+        contacts_[kept++] = contact;
+    }
+    contacts_.resize(kept);
+}
+
+bool TouchContacts::anyToInject() const {
+    return std::any_of(contacts_.begin(), contacts_.end(),
+                       [](const Contact& c) { return c.pointerId != kNoPointer; });
 }
 
 }  // namespace vexitra::touchinput

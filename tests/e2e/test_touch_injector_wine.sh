@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The Win32 touch injector under Wine: its test program drives the real
-# Win32 code through a scripted sequence against recording stand-ins of
-# InitializeTouchInjection and InjectTouchInput and compares every
-# POINTER_TOUCH_INFO array. The shipped service looks the two functions up
+# Win32 code with the service's touch input against a model of
+# InitializeTouchInjection and InjectTouchInput that keeps Windows' rules
+# (refusals, the 100 ms cancel, not-ready answers, display changes): every
+# POINTER_TOUCH_INFO of a short gesture is compared, then a held finger, a
+# pinch pivot, back-to-back commits, an unplugged frame, a display change and
+# the secure desktop are played through. The shipped service looks the two functions up
 # at run time: it must not import them (Windows 7 would refuse to start it),
 # and the test program is not among the shipped images.
 set -u

@@ -1,14 +1,18 @@
 // Touch input inside the service: each TUIO endpoint's frame injected at its
-// commit, beside unchanged TUIO datagrams, and contacts lifted while the main
-// loop waits.
+// commit, beside unchanged TUIO datagrams, held contacts sent again while the
+// main loop waits, and frames that change or go.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServiceTestSupport.h"
 #include "devicelib/DeviceLibrary.h"
+#include "platform/Clock.h"
 #include "service/DeviceSnapshot.h"
 #include "service/MouseEmulator.h"
 #include "service/TouchService.h"
@@ -24,20 +28,22 @@ namespace {
 class RecordingTouchInjector : public platform::TouchInjector {
 public:
     bool initialize(std::uint32_t) override { return true; }
-    bool inject(const platform::TouchContact* contacts, std::size_t count) override {
+    Result inject(const platform::TouchContact* contacts, std::size_t count) override {
         std::string text;
         for (std::size_t i = 0; i < count; ++i) {
             const auto& c = contacts[i];
             const char phase = c.phase == platform::TouchContact::Phase::Down     ? 'D'
                                : c.phase == platform::TouchContact::Phase::Update ? 'M'
-                                                                                  : 'U';
+                               : c.phase == platform::TouchContact::Phase::Up     ? 'U'
+                                                                                  : 'C';
             text += (i ? " | " : "") + std::string(1, phase) + std::to_string(c.pointerId) + " " +
                     std::to_string(c.x) + "," + std::to_string(c.y);
         }
         frames.push_back(text);
-        return true;
+        return Result::Injected;
     }
     std::string lastError() const override { return {}; }
+    bool desktop(platform::DesktopRect&) const override { return false; }
     std::vector<std::string> frames;
 };
 
@@ -107,15 +113,21 @@ TEST_F(TouchInputServiceTest, EachCommittedFrameIsInjectedOnceBesideItsDatagram)
     // committed frame of each endpoint.
     EXPECT_EQ(capture->datagrams.size(), 3u);
 
-    // Contact 1 was last reported 500 ms ago and no frame comes: the main
-    // loop's wait ends when it is lost, and it is lifted then.
-    EXPECT_EQ(service.liftLostTouchContacts(), 500u);
-    clockMs += 500;
-    EXPECT_EQ(service.liftLostTouchContacts(), vexitra::TouchEventRing::kWaitForever);
-    EXPECT_EQ(injector.frames.back(), "U1 480,540");
+    // Contact 1 is held and no frame comes: the main loop's wait ends in
+    // time to send it again, as long as it is held.
+    const std::uint32_t due = vexitra::touchinput::TouchInput::kRefreshMs;
+    EXPECT_EQ(service.refreshTouchContacts(), due);
+    for (int i = 0; i < 3; ++i) {
+        clockMs += due;
+        EXPECT_EQ(service.refreshTouchContacts(), due);
+        EXPECT_EQ(injector.frames.back(), "M1 480,540");
+    }
+    EXPECT_EQ(injector.frames.size(), 5u);
+    deliver({3333, 6, vexitra::kTouchUp, 0.25f, 0.5f, 1, 1});
+    EXPECT_EQ(service.refreshTouchContacts(), vexitra::TouchEventRing::kWaitForever);
 }
 
-TEST_F(TouchInputServiceTest, ADisplayChangedWhileRunningTakesEffectForTheNextTouch) {
+TEST_F(TouchInputServiceTest, ADisplayChangedWhileRunningCancelsItsContactsAndTakesEffectForTheNextTouch) {
     fakeLibrary().frames = {frameOnDisplay(3333, 0, 1920, 1080)};
     start();
     deliver({3333, 1, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
@@ -124,14 +136,80 @@ TEST_F(TouchInputServiceTest, ADisplayChangedWhileRunningTakesEffectForTheNextTo
     testing::internal::CaptureStdout();
     service.updateEndpoints(vexitra::readDeviceSnapshot(library));
     testing::internal::GetCapturedStdout();
-    deliver({3333, 2, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
-    EXPECT_EQ(injector.frames.back(), "M0 960,540 | D1 2560,512");
+    deliver({3333, 1, vexitra::kTouchMove, 0.5f, 0.5f, 1, 0});
+    deliver({3333, 2, vexitra::kTouchDown, 0.5f, 0.5f, 0, 1});
+    EXPECT_EQ(injector.frames,
+              (std::vector<std::string>{"D0 960,540", "C0 960,540", "D0 2560,512"}));
     // The same endpoint goes on: no new publisher, no farewell.
     EXPECT_EQ(capture->datagrams.size(), 2u);
 }
 
+TEST_F(TouchInputServiceTest, EventsQueuedBeforeAReadingKeepTheDisplayTheyWereMadeUnder) {
+    fakeLibrary().frames = {frameOnDisplay(3333, 0, 1920, 1080), frameOnDisplay(3334, 0, 1920, 1080)};
+    start();
+    deliver({3334, 1, vexitra::kTouchDown, 0.25f, 0.25f, 1, 1});
+    // Queued, not yet taken by the main loop, when the reading comes: port
+    // 3333 moved to the right, port 3334 unplugged.
+    service.onTuioTouch({3333, 1, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
+    service.onTuioTouch({3334, 1, vexitra::kTouchMove, 0.5f, 0.5f, 1, 1});
+    fakeLibrary().frames = {frameOnDisplay(3333, 1920, 1280, 1024)};
+    testing::internal::CaptureStdout();
+    service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    testing::internal::GetCapturedStdout();
+    deliver({3333, 2, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
+    EXPECT_EQ(injector.frames, (std::vector<std::string>{
+                                   "D0 480,270",
+                                   "M0 480,270 | D1 960,540",
+                                   "M0 960,540 | M1 960,540",
+                                   "C0 960,540 | M1 960,540",  // 3334 went
+                                   "C1 960,540",               // 3333's display moved
+                                   "D0 2560,512",
+                               }));
+}
+
+// The running main loop with the system's clock: a finger held still, of
+// which the library says nothing more, is sent again while the loop would
+// otherwise sleep; once it lifts, nothing more goes.
+TEST_F(TouchInputServiceTest, TheRunningMainLoopWakesToSendAHeldContactAgain) {
+    struct CountingInjector : platform::TouchInjector {
+        bool initialize(std::uint32_t) override { return true; }
+        Result inject(const platform::TouchContact*, std::size_t count) override {
+            if (count == 1) frames.fetch_add(1);
+            return Result::Injected;
+        }
+        std::string lastError() const override { return {}; }
+        bool desktop(platform::DesktopRect&) const override { return false; }
+        std::atomic<int> frames{0};
+    } counting;
+    vexitra::touchinput::TouchInput input{counting};
+    fakeLibrary().frames = {frameOnDisplay(3333, 0, 1920, 1080)};
+    vexitra::TouchService live{library,
+                               [this](const std::string& host, int port) {
+                                   return servicetest::capturingPublisher(capture, 6000000, host, port);
+                               },
+                               {}, &platform::tickCountMs};
+    live.setTouchInput(&input);
+    testing::internal::CaptureStdout();
+    live.enumerateEndpoints();
+    live.startPublishers();
+    testing::internal::GetCapturedStdout();
+    std::atomic<bool> stop{false};
+    std::thread loop([&] { live.runMainLoopUntil(stop); });
+    const auto waitFor = [&](int frames) {
+        for (int i = 0; i < 2000 && counting.frames.load() < frames; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return counting.frames.load() >= frames;
+    };
+    live.onTuioTouch({3333, 1, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
+    EXPECT_TRUE(waitFor(4)) << counting.frames.load() << " frames: the held finger was not sent again";
+    live.onTuioTouch({3333, 1, vexitra::kTouchUp, 0.5f, 0.5f, 1, 1});
+    stop.store(true);
+    live.wakeMainLoop();
+    loop.join();
+}
+
 TEST_F(TouchInputServiceTest, WithoutTouchInputNothingIsDueAndMouseEmulationInjects) {
-    EXPECT_EQ(service.liftLostTouchContacts(), vexitra::TouchEventRing::kWaitForever);
+    EXPECT_EQ(service.refreshTouchContacts(), vexitra::TouchEventRing::kWaitForever);
 
     struct CountingInjector : platform::InputInjector {
         bool available() const override { return true; }
