@@ -47,6 +47,16 @@ TuioPublisher::TuioPublisher(std::string host, int port, std::unique_ptr<Datagra
         std::printf("could not create socket\n");
         std::fflush(stdout);
     }
+    start(currentTime);
+}
+
+TuioPublisher::TuioPublisher(std::string host, int port, std::unique_ptr<DatagramSink> sink,
+                             std::unique_ptr<Tuio2Stream> tuio2, TouchTime currentTime)
+    : host_(std::move(host)), port_(port), sink_(std::move(sink)), tuio2_(std::move(tuio2)) {
+    start(currentTime);
+}
+
+void TuioPublisher::start(TouchTime currentTime) {
     // The start frame time holds the uptime's whole seconds as if they were
     // milliseconds; the keep-alive marks start from its seconds field.
     frameTime_ = TouchTime::fromMilliseconds(static_cast<std::uint64_t>(
@@ -56,6 +66,8 @@ TuioPublisher::TuioPublisher(std::string host, int port, std::unique_ptr<Datagra
 
     sendEmptyProfile(kCursorProfile);
     sendEmptyProfile(kObjectProfile);
+    // Frame 1: nothing alive, like the 1.1 creation bundles.
+    if (tuio2_) tuio2_->sendKeepAlive(cursors_, frameTime_);
 }
 
 std::unique_ptr<TuioPublisher> TuioPublisher::create(const std::string& host, int port) {
@@ -126,9 +138,11 @@ TuioCursor* TuioPublisher::findCursor(std::int32_t cursorId) const {
 void TuioPublisher::commitFrame() {
     if (changed_) {
         sendFrameBundles();
+        if (tuio2_) tuio2_->sendFrame(cursors_, frameTime_);
     } else if (cursorKeepAliveMark_ < frameTime_.seconds) {
         cursorKeepAliveMark_ = frameTime_.seconds;
         sendCursorKeepAlive(frameNumber_);
+        if (tuio2_) tuio2_->sendKeepAlive(cursors_, frameTime_);
     }
     changed_ = false;
     if (objectKeepAliveMark_ < frameTime_.seconds) {
@@ -144,6 +158,8 @@ void TuioPublisher::commitFrame() {
 void TuioPublisher::sendIdleKeepAlives() {
     sendCursorKeepAlive(-1);
     sendEmptyProfile(kObjectProfile);
+    // 2.0 has no frame outside the count: the keep-alive takes the next id.
+    if (tuio2_) tuio2_->sendKeepAlive(cursors_, frameTime_);
 }
 
 // A client drops a cursor only when it leaves "alive"; a destination that is
