@@ -1,5 +1,7 @@
 #include "service/tuio/Tuio2Stream.h"
 
+#include "service/tuio/OscBytes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,10 +12,10 @@ namespace TUIO {
 
 namespace {
 
-constexpr std::size_t padded4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
-
-// "#bundle" and the time tag 1 (immediately), as in the 1.1 stream.
-constexpr char kBundleHeader[16] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+using oscbytes::kBundleHeader;
+using oscbytes::padded4;
+using oscbytes::put32;
+using oscbytes::putFloat;
 
 // Size prefix, address and type tags of a pointer: session, type/user and
 // component ids, then x, y, angle, shear, radius, pressure and the motion
@@ -30,19 +32,6 @@ constexpr char kAliveAddress[12] = {'/', 't', 'u', 'i', 'o', '2', '/', 'a', 'l',
 // ("," plus one "i" per id and the NUL), ids.
 constexpr std::size_t aliveSize(std::size_t n) {
     return 4 + sizeof kAliveAddress + padded4(n + 2) + 4 * n;
-}
-
-void put32(char* at, std::uint32_t v) {
-    at[0] = static_cast<char>(v >> 24);
-    at[1] = static_cast<char>(v >> 16);
-    at[2] = static_cast<char>(v >> 8);
-    at[3] = static_cast<char>(v);
-}
-
-void putFloat(char* at, float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    put32(at, bits);
 }
 
 }  // namespace

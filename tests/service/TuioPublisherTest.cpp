@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "ServiceTestSupport.h"
 #include "service/TuioEndpoint.h"
+#include "osc/OscOutboundPacketStream.h"
 #include "service/tuio/TuioPublisher.h"
 
 using servicetest::Capture;
@@ -383,6 +385,45 @@ TEST_F(PublisherTest, TwentyFourCursorsSplitIntoTwoBundlesWithFullAliveAndSameFs
     EXPECT_EQ(sent[0].find("set 24 "), std::string::npos);
     EXPECT_NE(sent[0].find("set 23 "), std::string::npos);
     EXPECT_NE(sent[1].find("set 24 "), std::string::npos);
+}
+
+// The frame bundles are laid down without oscpack; oscpack's own encoding of
+// the same messages, with the split as above, is what they must equal.
+TEST_F(PublisherTest, FrameBundlesAreTheBytesOscpackMakesOfThem) {
+    for (int cursors : {1, 2, 3, 4, 5, 6, 10, 23, 24, 25, 50}) {
+        endpoint.attachPublisher(servicetest::capturingPublisher(capture));
+        frame(6000, [&] { for (int id = 1; id <= cursors; ++id) endpoint.touchDown(id, 0.5f, 0.5f); });
+        frame(6250, [&] { for (int id = 1; id <= cursors; ++id) endpoint.touchMove(id, 0.25f, 0.125f * (id % 8)); });
+        std::vector<Datagram> expected;
+        char buffer[1500];
+        osc::OutboundPacketStream stream(buffer, sizeof buffer);
+        auto start = [&] {
+            stream.Clear();
+            stream << osc::BeginBundleImmediate << osc::BeginMessage("/tuio/2Dcur") << "alive";
+            for (int s = 1; s <= cursors; ++s) stream << static_cast<osc::int32>(s);
+            stream << osc::EndMessage;
+        };
+        auto finish = [&] {
+            stream << osc::BeginMessage("/tuio/2Dcur") << "fseq" << static_cast<osc::int32>(1) << osc::EndMessage
+                   << osc::EndBundle;
+            expected.emplace_back(stream.Data(), stream.Data() + stream.Size());
+        };
+        start();
+        for (int s = 1; s <= cursors; ++s) {
+            if (stream.Capacity() - stream.Size() < 88) {
+                finish();
+                start();
+            }
+            // Moved by (-0.25, y - 0.5) in a quarter second from rest.
+            const float y = 0.125f * (s % 8);
+            const float dy = y - 0.5f;
+            const float speed = std::sqrt(0.0625f + dy * dy) / 0.25f;
+            stream << osc::BeginMessage("/tuio/2Dcur") << "set" << static_cast<osc::int32>(s) << 0.25f << y
+                   << -1.0f << dy / 0.25f << speed / 0.25f << osc::EndMessage;
+        }
+        finish();
+        EXPECT_EQ(capture->datagrams, expected) << cursors;
+    }
 }
 
 TEST_F(PublisherTest, KeepAlivesOncePerSecondOfFrameTime) {
