@@ -9,6 +9,12 @@
 
 TUIO2_DIR="$SOURCE_DIR/tests/e2e/tuio2"
 TUIO2_OPTIONS=(--tuio-version both --tuio-copy 127.0.0.2 --tuio-copy 127.0.0.3)
+# A WebSocket page on a 2.0 port, where python3-websockets is there to be one.
+TUIO2_WS=0
+if /usr/bin/python3 -c 'import websockets' 2>/dev/null; then
+    TUIO2_WS=1
+    TUIO2_OPTIONS+=(--websocket)
+fi
 
 tuio2_requirements() {
     command -v node >/dev/null || { echo "node missing"; exit 77; }
@@ -121,6 +127,19 @@ tuio2_check() {
     local f1=$((PORT1 + 10)) f2=$((PORT2 + 10))
     wait_for "$TEST_TMP/events.$f1" '"remove","s":41' 30 || fail "the hand's lift did not reach the 2.0 client"
     wait_for "$TEST_TMP/events.$f2" '"remove","s":2' 30 || fail "the tap on the second frame did not reach its 2.0 client"
+    if [ "$TUIO2_WS" = 1 ]; then
+        # Connected while the second frame's finger is held: the catch-up, in
+        # 2.0 form, has its pointer and the alive list.
+        /usr/bin/python3 "$SOURCE_DIR/tests/e2e/ws_client.py" record "ws://127.0.0.1:$f2/" "$TEST_TMP/ws.txt" &
+        PIDS+=($!)
+        wait_for "$TEST_TMP/ws.txt" '^[0-9a-f]{16}' 20 || fail "no WebSocket catch-up on the 2.0 port $f2"
+        grep -E '^[0-9a-f]+$' "$TEST_TMP/ws.txt" | head -n1 >"$TEST_TMP/ws.first"
+        "$TUIO2_DIR/oscdump_form.py" "$TEST_TMP/ws.first" | cut -d' ' -f2- >"$TEST_TMP/ws.catchup"
+        grep -qxF "/tuio2/ptr iiifffffffffff 1 0 0 0.250000 0.375000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000" "$TEST_TMP/ws.catchup" &&
+            grep -qxF "/tuio2/alv i 1" "$TEST_TMP/ws.catchup" &&
+            grep -qE "^/tuio2/frm itis [0-9]+ [0-9]+ $((1024 << 16 | 768)) \"VexitraService:$PORT2@0x7F000001\"\$" "$TEST_TMP/ws.catchup" ||
+            fail "the catch-up on $f2 is not the held finger in 2.0 form: $(cat "$TEST_TMP/ws.catchup")"
+    fi
     has_line "$TEST_TMP/service.log" "tuio2_server start 127.0.0.1 $f1" || fail "no 2.0 start line for $f1"
     has_line "$TEST_TMP/service.log" "tuio2_server start 127.0.0.1 $f2" || fail "no 2.0 start line for $f2"
     # Keep-alives for a while, then the service goes and the streams are whole.
