@@ -73,6 +73,12 @@ bool TuioOutputs::tuio2PortFree(const std::string& host, int port, int tuio2Port
     return false;
 }
 
+std::shared_ptr<std::int32_t> TuioOutputs::frameIdsOf(int tuio2Port) {
+    std::shared_ptr<std::int32_t>& ids = frameIds_[tuio2Port];
+    if (!ids) ids = std::make_shared<std::int32_t>(0);
+    return ids;
+}
+
 std::unique_ptr<TUIO::TuioPublisher> TuioOutputs::makePublisher(const std::string& host, int port) {
     const bool reachable = resolves(host);
     if (!reachable) {
@@ -100,7 +106,7 @@ std::unique_ptr<TUIO::TuioPublisher> TuioOutputs::makePublisher(const std::strin
         stream20 = std::make_unique<TUIO::Tuio2Stream>(
             sinkFor(host, tuio2Port, reachable),
             TUIO::tuio2Source(kSourceName, port, localAddressTowards(host, tuio2Port)),
-            TUIO::tuio2Dimension(width, height));
+            TUIO::tuio2Dimension(width, height), frameIdsOf(tuio2Port));
         std::printf("tuio2_server start %s %d\n", host.c_str(), tuio2Port);
         std::fflush(stdout);
     }

@@ -17,7 +17,9 @@
 // Threading: the factory runs on the main thread, where TouchService starts
 // its endpoints.
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -53,6 +55,7 @@ public:
 private:
     std::unique_ptr<TUIO::DatagramSink> sinkFor(const std::string& host, int port, bool reachable);
     bool tuio2PortFree(const std::string& host, int port, int tuio2Port);
+    std::shared_ptr<std::int32_t> frameIdsOf(int tuio2Port);
 
     TuioVersion version_;
     std::vector<std::string> copies_;
@@ -60,6 +63,10 @@ private:
     OpenSink open_;
     const TouchService* service_ = nullptr;
     std::set<int> toldCollisions_;
+    // The frame ids of each 2.0 port, shared by the streams that serve it one
+    // after the other (an endpoint readdressed while the service runs gets a
+    // new publisher): its clients drop frames whose id does not rise.
+    std::map<int, std::shared_ptr<std::int32_t>> frameIds_;
 };
 
 }  // namespace vexitra

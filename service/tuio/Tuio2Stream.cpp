@@ -55,8 +55,9 @@ std::uint64_t oscTimeTag(TouchTime t) {
 }
 
 Tuio2Stream::Tuio2Stream(std::unique_ptr<DatagramSink> sink, std::string source,
-                         std::uint32_t dimension)
-    : sink_(std::move(sink)), source_(std::move(source)), dimension_(dimension) {
+                         std::uint32_t dimension, std::shared_ptr<std::int32_t> frameIds)
+    : sink_(std::move(sink)), source_(std::move(source)), dimension_(dimension), frameId_(std::move(frameIds)) {
+    if (!frameId_) frameId_ = std::make_shared<std::int32_t>(0);
     // A source longer than a datagram could hold with one pointer and an
     // empty alive list is cut: the frames must go out.
     const std::size_t fixed = sizeof kBundleHeader + 4 + 12 + 8 + 16;
@@ -102,7 +103,8 @@ void Tuio2Stream::send(const std::vector<std::unique_ptr<TuioCursor>>& cursors, 
                        bool pointers) {
     // After some two thousand million frames the id starts again at 1
     // rather than going negative, which no client would take.
-    frameId_ = frameId_ == std::numeric_limits<std::int32_t>::max() ? 1 : frameId_ + 1;
+    std::int32_t& frameId = *frameId_;
+    frameId = frameId == std::numeric_limits<std::int32_t>::max() ? 1 : frameId + 1;
     // As in the 1.1 stream, a list too long for one datagram keeps the
     // oldest cursors that fit; the others are not alive to the client, so
     // their pointers are left out too.
@@ -114,7 +116,7 @@ void Tuio2Stream::send(const std::vector<std::unique_ptr<TuioCursor>>& cursors, 
     if (!sink_) return;
 
     char* p = packet_.data();
-    put32(p + frameIdOffset_, static_cast<std::uint32_t>(frameId_));
+    put32(p + frameIdOffset_, static_cast<std::uint32_t>(frameId));
     const std::uint64_t tag = oscTimeTag(t);
     put32(p + frameIdOffset_ + 4, static_cast<std::uint32_t>(tag >> 32));
     put32(p + frameIdOffset_ + 8, static_cast<std::uint32_t>(tag));

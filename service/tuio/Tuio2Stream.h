@@ -48,7 +48,11 @@ public:
     static constexpr std::size_t kPointerSize = 88;
 
     // A null sink makes a stream that counts its frames but sends nothing.
-    Tuio2Stream(std::unique_ptr<DatagramSink> sink, std::string source, std::uint32_t dimension);
+    // `frameIds` holds the id of the last frame sent (0 for none); a stream
+    // that takes over a destination from another one shares the other's, so
+    // that the ids its clients see keep rising. Null: a counter of its own.
+    Tuio2Stream(std::unique_ptr<DatagramSink> sink, std::string source, std::uint32_t dimension,
+                std::shared_ptr<std::int32_t> frameIds = nullptr);
     Tuio2Stream(const Tuio2Stream&) = delete;
     Tuio2Stream& operator=(const Tuio2Stream&) = delete;
 
@@ -59,7 +63,7 @@ public:
     void sendKeepAlive(const std::vector<std::unique_ptr<TuioCursor>>& cursors, TouchTime t);
 
     // The id of the last frame sent, 0 before the first.
-    std::int32_t lastFrameId() const { return frameId_; }
+    std::int32_t lastFrameId() const { return *frameId_; }
     const std::string& source() const { return source_; }
     std::uint32_t dimension() const { return dimension_; }
     bool hasSink() const { return sink_ != nullptr; }
@@ -81,7 +85,7 @@ private:
     std::size_t frameIdOffset_ = 0;
     std::size_t maxAliveIds_ = 0;
     std::size_t used_ = 0;
-    std::int32_t frameId_ = 0;
+    std::shared_ptr<std::int32_t> frameId_;
     std::uint64_t truncatedAliveFrames_ = 0;
 };
 

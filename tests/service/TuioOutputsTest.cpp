@@ -3,6 +3,7 @@
 // copies with their failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,6 +133,25 @@ TEST_F(TuioOutputsTest, TouchesReachBothStreamsWithTheSameSessions) {
     EXPECT_EQ(sent20[0].substr(sent20[0].find(" | ")),
               " | /tuio2/ptr 1 0 0 0.5 0.25 0 0 0 0 0 0 0 0 0 | /tuio2/alv 1");
     EXPECT_EQ(sent20[0].rfind("/tuio2/frm 2 ", 0), 0u);
+}
+
+TEST_F(TuioOutputsTest, AReaddressedEndpointsNewStreamGoesOnWithRisingFrameIds) {
+    start(TuioVersion::V2_0, {frameAt(3333, 1920, 1080)});
+    service->dispatchTouchEvent(vexitra::TouchEvent{3333, 9, vexitra::kTouchDown, 0.5f, 0.25f, 1, 1});
+    // The frame now sends to another address on the same port: the old
+    // stream says farewell, the new one starts, and the ids go on from there.
+    FakeFrame moved = frameAt(3333, 1920, 1080);
+    std::snprintf(moved.config.TuioAddress, sizeof moved.config.TuioAddress, "127.0.0.2");
+    fakeLibrary().frames = {moved};
+    testing::internal::CaptureStdout();
+    service->updateEndpoints(vexitra::readDeviceSnapshot(library));
+    testing::internal::GetCapturedStdout();
+    const std::vector<std::string> old = describeAll(received["127.0.0.1 3333"]->datagrams);
+    const std::vector<std::string> fresh = describeAll(received["127.0.0.2 3333"]->datagrams);
+    ASSERT_EQ(old.size(), 3u);  // start, touch down, farewell
+    EXPECT_EQ(old[2].rfind("/tuio2/frm 3 ", 0), 0u) << old[2];
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0].rfind("/tuio2/frm 4 ", 0), 0u) << fresh[0];
 }
 
 // A copy destination whose sends succeed or fail as told.
