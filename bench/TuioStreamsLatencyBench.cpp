@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -124,8 +125,15 @@ int main() {
     UdpReceiveSocket receiver(IpEndpointName("127.0.0.1", kPort));
     // The copies are read too, so that they cost what a reachable copy costs.
     std::vector<std::unique_ptr<UdpReceiveSocket>> copyReceivers;
-    for (const char* address : kCopies)
-        copyReceivers.emplace_back(new UdpReceiveSocket(IpEndpointName(address, kPort)));
+    // Wine binds only to the addresses of its interfaces; its copies then go
+    // to nobody, which costs the sender the same.
+    for (const char* address : kCopies) {
+        try {
+            copyReceivers.emplace_back(new UdpReceiveSocket(IpEndpointName(address, kPort)));
+        } catch (const std::exception&) {
+            std::printf("copy receiver %s:%d cannot be bound; its copies go unread\n", address, kPort);
+        }
+    }
     std::atomic<bool> draining{true};
     std::vector<std::thread> drains;
     for (auto& socket : copyReceivers) {
