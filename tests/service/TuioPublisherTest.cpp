@@ -675,7 +675,9 @@ TEST_F(Tuio2Test, SplitFramesShareTheirIdAndOnlyTheLastBundleIsAlive) {
             EXPECT_EQ(line.rfind("/tuio2/frm 3 <t> 125830200 VexitraService:3333@0x7F000001", 0), 0u) << line;
             const bool last = i + 1 == sent.size();
             EXPECT_EQ(line.find("/tuio2/alv") != std::string::npos, last) << c.cursors << " " << i;
-            if (last) EXPECT_EQ(line.substr(line.size() - alive.size()), alive);
+            if (last) {
+                EXPECT_EQ(line.substr(line.size() - alive.size()), alive);
+            }
             for (std::size_t at = line.find("/tuio2/ptr "); at != std::string::npos;
                  at = line.find("/tuio2/ptr ", at + 1))
                 ++pointers;
