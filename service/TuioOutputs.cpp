@@ -51,7 +51,9 @@ std::unique_ptr<TUIO::DatagramSink> TuioOutputs::sinkFor(const std::string& host
                                                          bool reachable) {
     std::unique_ptr<TUIO::DatagramSink> sink = reachable ? open_(host, port) : nullptr;
     if (!copies_.empty())
-        sink = std::make_unique<TUIO::CopySink>(std::move(sink), TUIO::openCopies(copies_, port));
+        sink = std::make_unique<TUIO::CopySink>(std::move(sink), TUIO::openCopies(copies_, port),
+                                                TUIO::CopySink::MillisecondClock{}, TUIO::CopySink::Report{},
+                                                TUIO::CopySink::Copying::OnThread);
     if (wrap_) sink = wrap_(std::move(sink), port);
     return sink;
 }

@@ -1,6 +1,7 @@
 #include "service/tuio/CopySink.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "platform/Clock.h"
@@ -8,7 +9,7 @@
 namespace TUIO {
 
 CopySink::CopySink(std::unique_ptr<DatagramSink> main, std::vector<Copy> copies,
-                   MillisecondClock clockMs, Report report)
+                   MillisecondClock clockMs, Report report, Copying copying)
     : main_(std::move(main)),
       copies_(std::move(copies)),
       clockMs_(std::move(clockMs)),
@@ -19,10 +20,73 @@ CopySink::CopySink(std::unique_ptr<DatagramSink> main, std::vector<Copy> copies,
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
         };
+    if (copying == Copying::OnThread && !copies_.empty()) {
+        slots_.resize(kQueuedDatagrams);
+        sizes_.resize(kQueuedDatagrams);
+        worker_ = std::thread([this] { runCopies(); });
+    }
+}
+
+CopySink::~CopySink() { finish(); }
+
+void CopySink::finish() {
+    if (!worker_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        stopping_ = true;
+    }
+    queued_.notify_one();
+    worker_.join();
 }
 
 void CopySink::send(const char* data, std::size_t size) {
     if (main_) main_->send(data, size);
+    if (!worker_.joinable()) {
+        sendCopies(data, size);
+        return;
+    }
+    bool full = size > kDatagramCapacity;
+    {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        full = full || count_ == kQueuedDatagrams;
+        if (!full) {
+            std::memcpy(slots_[head_].data(), data, size);
+            sizes_[head_] = size;
+            head_ = (head_ + 1) % kQueuedDatagrams;
+            ++count_;
+        }
+    }
+    // A full queue counts as a failed send of every copy; the copies' thread
+    // adds it to their counts, which only that thread touches.
+    if (full) {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        ++queueDrops_;
+    }
+    queued_.notify_one();
+}
+
+void CopySink::runCopies() {
+    std::unique_lock<std::mutex> lock(queueLock_);
+    for (;;) {
+        queued_.wait(lock, [this] { return count_ > 0 || queueDrops_ > 0 || stopping_; });
+        const std::uint64_t drops = queueDrops_;
+        queueDrops_ = 0;
+        const bool one = count_ > 0;
+        if (!one && drops == 0) return;  // stopping, and all is sent
+        const std::size_t slot = tail_;
+        // The slot stays ours until tail_ moves on, so the send needs no lock.
+        lock.unlock();
+        for (Copy& copy : copies_) copy.failures += drops;
+        if (one) sendCopies(slots_[slot].data(), sizes_[slot]);
+        lock.lock();
+        if (one) {
+            tail_ = (tail_ + 1) % kQueuedDatagrams;
+            --count_;
+        }
+    }
+}
+
+void CopySink::sendCopies(const char* data, std::size_t size) {
     std::uint64_t failures = 0;
     for (Copy& copy : copies_) {
         if (!copy.sender || !copy.sender->send(data, size)) ++copy.failures;

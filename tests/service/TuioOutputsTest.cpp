@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +214,63 @@ TEST(CopySinkTest, NothingIsToldWhileEveryCopyGoes) {
                         [&](const std::string&) { ++told; });
     for (int i = 0; i < 5; ++i) sink.send("abcd", 4);
     EXPECT_EQ(told, 0);
+}
+
+
+// A copy destination that records what it is sent, and waits at its first
+// send until released.
+class GatedSender : public platform::UdpSender {
+public:
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+        std::vector<std::string> received;
+    };
+    explicit GatedSender(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    bool send(const void* data, std::size_t size) override {
+        std::unique_lock<std::mutex> lock(shared_->lock);
+        shared_->opened.wait(lock, [this] { return shared_->open; });
+        shared_->received.emplace_back(static_cast<const char*>(data), size);
+        return true;
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+TEST(CopySinkTest, OnItsOwnThreadCopiesGoInOrderAndAFullQueueCountsAsNotSent) {
+    auto shared = std::make_shared<GatedSender::Shared>();
+    auto main = std::make_shared<Capture>();
+    std::vector<std::string> told;
+    std::uint64_t failures = 0;
+    {
+        std::vector<TUIO::CopySink::Copy> copies(1);
+        copies[0].destination = "10.0.0.1:3333";
+        copies[0].sender = std::make_unique<GatedSender>(shared);
+        TUIO::CopySink sink(std::make_unique<servicetest::CaptureSink>(main), std::move(copies),
+                            [] { return std::uint64_t{0}; }, [&](const std::string& line) { told.push_back(line); },
+                            TUIO::CopySink::Copying::OnThread);
+        // The copy is held at its first datagram: the queue takes 64, the
+        // rest are not sent. The main destination gets every one at once.
+        for (int i = 0; i < 70; ++i) {
+            const std::string datagram = "datagram " + std::to_string(i);
+            sink.send(datagram.data(), datagram.size());
+        }
+        EXPECT_EQ(main->datagrams.size(), 70u);
+        {
+            std::lock_guard<std::mutex> lock(shared->lock);
+            shared->open = true;
+        }
+        shared->opened.notify_all();
+        sink.finish();
+        failures = sink.copies()[0].failures;
+    }
+    ASSERT_EQ(shared->received.size(), 64u);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(shared->received[static_cast<std::size_t>(i)], "datagram " + std::to_string(i));
+    EXPECT_EQ(failures, 6u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "TUIO copy to 10.0.0.1:3333: 6 datagrams could not be sent");
 }
 
 }  // namespace
