@@ -2,7 +2,8 @@
 # VexitraService (native) with --tuio-version both and two --tuio-copy
 # addresses: a real TUIO 2.0 client sees each frame's touches with its
 # dimension and source, the 1.1 port is as without options, and both copies
-# receive the main streams byte for byte.
+# receive the main streams byte for byte; with --tuio-version 2.0 the port
+# carries TUIO 2.0 alone.
 set -u
 
 SERVICE="$NATIVE_BIN/VexitraService"
@@ -24,5 +25,12 @@ SERVICE_PID=$!
 PIDS+=("$SERVICE_PID")
 wait_for "$TEST_TMP/service.log" "^tuio_server start 127\.0\.0\.1 $PORT1\$" 10 || fail "no publisher start line"
 tuio2_check
+
+start_native() {
+    VEXITRA_SIM="$TEST_TMP/sim.txt" VEXITRA_SIM_HOME="$TEST_TMP" "$SERVICE" "$@" >"$TEST_TMP/service.log" 2>&1 &
+    SERVICE_PID=$!
+    PIDS+=("$SERVICE_PID")
+}
+tuio2_only_check start_native 10
 
 echo "service tuio2 native: ok"

@@ -20,4 +20,11 @@ PIDS+=("$SERVICE_PID")
 wait_for "$TEST_TMP/service.log" "^tuio_server start 127\.0\.0\.1 $PORT1\$" 60 || fail "no publisher start line"
 tuio2_check
 
+start_wine() {
+    wine VexitraService.exe "$@" >"$TEST_TMP/service.log" 2>"$TEST_TMP/service.err" &
+    SERVICE_PID=$!
+    PIDS+=("$SERVICE_PID")
+}
+tuio2_only_check start_wine 60
+
 echo "service tuio2 wine: ok"

@@ -167,3 +167,24 @@ tuio2_check() {
         done
     done
 }
+
+# --tuio-version 2.0: the frame's own port carries TUIO 2.0 and nothing else.
+# START_SERVICE is a function that starts the service with the given options
+# into $TEST_TMP/service.log and sets SERVICE_PID.
+tuio2_only_check() {
+    local start=$1 wait=$2 port
+    read -r port _ <<<"$(pick_ports)"
+    write_touch_script "$TEST_TMP/sim.txt" "$port"
+    (cd "$TUIO2_DIR" && exec node tuio2_listen.mjs "$port" "$TEST_TMP/events.only" "$TEST_TMP/main.only") &
+    PIDS+=($!)
+    wait_for "$TEST_TMP/events.only" '"ready"' 20 || fail "the TUIO 2.0 client on $port did not start"
+    "$start" --tuio-version 2.0
+    wait_for "$TEST_TMP/service.log" "^tuio2_server start 127\.0\.0\.1 $port\$" "$wait" || fail "no 2.0 start line for $port"
+    wait_for "$TEST_TMP/events.only" '"remove","s":41' 30 || fail "the hand's lift did not reach the 2.0 client on $port"
+    kill "$SERVICE_PID"
+    wait "$SERVICE_PID" 2>/dev/null
+    check_tuio2_events "$TEST_TMP/events.only" drag-and-hand $((1920 << 16 | 1080)) "VexitraService:$port@0x7F000001" ||
+        fail "the 2.0 client saw the above with --tuio-version 2.0"
+    # "/tuio/2D", the address prefix of every 1.1 message.
+    ! grep -q 2f7475696f2f3244 "$TEST_TMP/main.only" || fail "TUIO 1.1 on the port of --tuio-version 2.0"
+}
