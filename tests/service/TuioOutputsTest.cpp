@@ -156,6 +156,29 @@ TEST_F(TuioOutputsTest, AReaddressedEndpointsNewStreamGoesOnWithRisingFrameIds) 
     EXPECT_EQ(fresh[0].rfind("/tuio2/frm 4 ", 0), 0u) << fresh[0];
 }
 
+TEST(TuioOutputsWrap, EveryPortSentToGetsItsWebSocketSinkThe20PortsToo) {
+    fakeLibrary() = {};
+    fakeLibrary().frames = {frameAt(3333, 1920, 1080), frameAt(4000, 800, 600)};
+    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
+    std::vector<int> wrapped;
+    vexitra::ServiceOptions options;
+    options.tuioVersion = TuioVersion::Both;
+    vexitra::TuioOutputs outputs(
+        options,
+        [&](std::unique_ptr<TUIO::DatagramSink> udp, int port) {
+            wrapped.push_back(port);
+            return udp;
+        },
+        [](const std::string&, int) { return std::unique_ptr<TUIO::DatagramSink>(); });
+    vexitra::TouchService service(library, outputs.factory());
+    outputs.setService(&service);
+    testing::internal::CaptureStdout();
+    service.enumerateEndpoints();
+    service.startPublishers();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(wrapped, (std::vector<int>{3333, 3343, 4000, 4010}));
+}
+
 // A copy destination whose sends succeed or fail as told.
 class ScriptedSender : public platform::UdpSender {
 public:
