@@ -1,6 +1,7 @@
 // Cost of building and sending one TUIO frame of 1, 10 and 24 updated
 // cursors over loopback: our publisher (oscpack), the same bundles built with
-// liblo, and a bare send of the finished bytes (the floor).
+// liblo, and a bare send of the finished bytes (the floor); the same for the
+// TUIO 2.0 form of the frame, and the 1.1 frame with four copies.
 
 #include <benchmark/benchmark.h>
 #include <lo/lo.h>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "ip/UdpSocket.h"
+#include "service/ServiceOptions.h"
 #include "service/TuioEndpoint.h"
+#include "service/TuioOutputs.h"
 #include "service/tuio/TuioPublisher.h"
 
 namespace {
@@ -30,11 +33,21 @@ Sink& sink() {
 
 float position(int id, std::int64_t step) { return static_cast<float>((id * 37 + step) % 1000) / 1000.0f; }
 
-void BM_PublisherCommitFrame(benchmark::State& state) {
+// Four copy destinations on other loopback addresses, bound so that their
+// datagrams are taken like the main one's.
+struct CopySinks {
+    CopySinks() {
+        for (const char* address : kAddresses) sockets.emplace_back(new UdpReceiveSocket(IpEndpointName(address, kPort)));
+    }
+    static constexpr const char* kAddresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    std::vector<std::unique_ptr<UdpReceiveSocket>> sockets;
+};
+
+void runFrames(benchmark::State& state, std::unique_ptr<TUIO::TuioPublisher> made) {
     sink();
     const int cursors = static_cast<int>(state.range(0));
     vexitra::TuioEndpoint endpoint("127.0.0.1", kPort);
-    endpoint.attachPublisher(TUIO::TuioPublisher::create("127.0.0.1", kPort));
+    endpoint.attachPublisher(std::move(made));
     TUIO::TuioPublisher& publisher = *endpoint.publisher();
     for (int id = 1; id <= cursors; ++id) endpoint.touchDown(id, 0.5f, 0.5f);
     std::uint64_t ms = 1000000;
@@ -46,6 +59,51 @@ void BM_PublisherCommitFrame(benchmark::State& state) {
         publisher.commitFrame();
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PublisherCommitFrame(benchmark::State& state) {
+    runFrames(state, TUIO::TuioPublisher::create("127.0.0.1", kPort));
+}
+
+// The publisher as --tuio-version and --tuio-copy make it.
+std::unique_ptr<TUIO::TuioPublisher> optionsPublisher(vexitra::TuioVersion version, int copies) {
+    vexitra::ServiceOptions options;
+    options.tuioVersion = version;
+    for (int i = 0; i < copies; ++i) options.tuioCopies.push_back(CopySinks::kAddresses[i]);
+    static std::vector<std::unique_ptr<vexitra::TuioOutputs>> keep;
+    keep.push_back(std::make_unique<vexitra::TuioOutputs>(options));
+    return keep.back()->makePublisher("127.0.0.1", kPort);
+}
+
+void BM_Publisher2CommitFrame(benchmark::State& state) {
+    runFrames(state, optionsPublisher(vexitra::TuioVersion::V2_0, 0));
+}
+
+void BM_PublisherFourCopies(benchmark::State& state) {
+    static CopySinks copies;
+    runFrames(state, optionsPublisher(vexitra::TuioVersion::V1_1, 4));
+}
+
+// The same frames into a sink that drops them: what building a frame costs
+// without the system call, which on a busy machine varies more than the
+// whole of it.
+class DiscardSink : public TUIO::DatagramSink {
+public:
+    void send(const char* data, std::size_t size) override { benchmark::DoNotOptimize(data[size - 1]); }
+};
+
+void BM_PublisherEncodeOnly(benchmark::State& state) {
+    runFrames(state, std::make_unique<TUIO::TuioPublisher>("127.0.0.1", kPort, std::make_unique<DiscardSink>(),
+                                                           TUIO::TouchTime::now()));
+}
+
+void BM_Publisher2EncodeOnly(benchmark::State& state) {
+    runFrames(state, std::make_unique<TUIO::TuioPublisher>(
+                         "127.0.0.1", kPort, nullptr,
+                         std::make_unique<TUIO::Tuio2Stream>(std::make_unique<DiscardSink>(),
+                                                             "VexitraService:39333@0x7F000001",
+                                                             TUIO::tuio2Dimension(1920, 1080)),
+                         TUIO::TouchTime::now()));
 }
 
 void BM_LibloBundle(benchmark::State& state) {
@@ -81,17 +139,9 @@ void BM_LibloBundle(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// The same byte counts as the publisher's frames (one datagram up to 23
-// cursors; 24 go out as two).
-void BM_RawSend(benchmark::State& state) {
+// Sends ready-made datagrams of the given sizes per frame.
+void rawSend(benchmark::State& state, const std::vector<std::size_t>& sizes) {
     sink();
-    const int cursors = static_cast<int>(state.range(0));
-    std::vector<std::size_t> sizes;
-    switch (cursors) {
-    case 1: sizes = {136}; break;
-    case 10: sizes = {688}; break;
-    default: sizes = {1484, 252}; break;  // 24
-    }
     std::vector<char> bytes(1500, 0);
     UdpTransmitSocket socket(IpEndpointName("127.0.0.1", kPort));
     for (auto _ : state)
@@ -99,7 +149,31 @@ void BM_RawSend(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same byte counts as the publisher's frames (one datagram up to 23
+// cursors; 24 go out as two).
+void BM_RawSend(benchmark::State& state) {
+    const int cursors = static_cast<int>(state.range(0));
+    rawSend(state, cursors == 1 ? std::vector<std::size_t>{136}
+                   : cursors == 10 ? std::vector<std::size_t>{688}
+                                   : std::vector<std::size_t>{1484, 252});
+}
+
+// The byte counts of the 2.0 frames: 88 bytes of header and frame message,
+// 88 per pointer, the alive list last (24 cursors: 16 pointers fill the
+// first datagram).
+void BM_RawSend2(benchmark::State& state) {
+    const int cursors = static_cast<int>(state.range(0));
+    rawSend(state, cursors == 1 ? std::vector<std::size_t>{200}
+                   : cursors == 10 ? std::vector<std::size_t>{1036}
+                                   : std::vector<std::size_t>{1496, 932});
+}
+
 BENCHMARK(BM_PublisherCommitFrame)->Arg(1)->Arg(10)->Arg(24);
+BENCHMARK(BM_Publisher2CommitFrame)->Arg(1)->Arg(10)->Arg(24);
+BENCHMARK(BM_RawSend2)->Arg(1)->Arg(10)->Arg(24);
+BENCHMARK(BM_PublisherFourCopies)->Arg(1)->Arg(10)->Arg(24);
+BENCHMARK(BM_PublisherEncodeOnly)->Arg(1)->Arg(10)->Arg(24);
+BENCHMARK(BM_Publisher2EncodeOnly)->Arg(1)->Arg(10)->Arg(24);
 BENCHMARK(BM_LibloBundle)->Arg(1)->Arg(10)->Arg(24);
 BENCHMARK(BM_RawSend)->Arg(1)->Arg(10)->Arg(24);
 

@@ -24,15 +24,18 @@ Release | RelWithDebInfo | MinSizeRel) ;;
 *) echo "note: $BUILD is built as '${BUILD_TYPE:-no build type}' (no optimisation); configure with -DCMAKE_BUILD_TYPE=Release for representative figures" ;;
 esac
 
-# Three repetitions each; the summary takes the medians, so one noisy run
-# (a loopback send is a system call) does not swing a ratio.
-"$BIN/tuio_send_bench" --benchmark_min_time=0.5 --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true \
+# Five repetitions each, interleaved at random so that a busy spell of the
+# machine falls on all variants alike; the summary takes the medians, so one
+# noisy run (a loopback send is a system call) does not swing a ratio.
+"$BIN/tuio_send_bench" --benchmark_min_time=0.3 --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_out="$JSON" --benchmark_out_format=json
 echo
 "$BIN/tuio_latency_bench" | tee "$LATENCY"
 echo
 "$BIN/tuio_burst_bench" | tee "$BURST"
+echo
+"$BIN/tuio_streams_latency_bench" | tee -a "$LATENCY"
 echo
 bash "$HERE/idle_cpu.sh" "$BIN" 10 ${2:+"$2"} | tee "$IDLE"
 echo
@@ -46,8 +49,11 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name", "median") == "median":
         runs[b.get("run_name", b["name"]).replace("_median", "")] = b["cpu_time"]
 
+# Each variant against the bare send of its own bytes: the 2.0 frames
+# against the 2.0 byte counts, everything else against the 1.1 ones.
 def ratio(name, n):
-    return runs[f"{name}/{n}"] / runs[f"BM_RawSend/{n}"]
+    floor = "BM_RawSend2" if name.startswith("BM_Publisher2") or name == "BM_RawSend2" else "BM_RawSend"
+    return runs[f"{name}/{n}"] / runs[f"{floor}/{n}"]
 
 latency = open(sys.argv[2]).read()
 idle = open(sys.argv[3]).read()
@@ -57,21 +63,34 @@ def find(pattern, text):
     return m.group(1) if m else "?"
 
 print()
-print(f"Summary (build type: {sys.argv[4]}; CPU time per frame, median of 3)")
+print(f"Summary (build type: {sys.argv[4]}; CPU time per frame, median of 5)")
 print()
-columns = [("bare send (floor)", "BM_RawSend"),
-           ("publisher (oscpack)", "BM_PublisherCommitFrame"),
-           ("liblo, same messages", "BM_LibloBundle")]
-print("  cursors | " + " | ".join(f"{title:>20}" for title, _ in columns))
-print("  --------+-" + "-+-".join("-" * 20 for _ in columns))
-for n in (1, 10, 24):
-    cells = [f"{runs[f'{name}/{n}']:8.0f} ns {ratio(name, n):6.2f}x" for _, name in columns]
-    print(f"  {n:7d} | " + " | ".join(f"{cell:>20}" for cell in cells))
+def table(columns):
+    print("  cursors | " + " | ".join(f"{title:>20}" for title, _ in columns))
+    print("  --------+-" + "-+-".join("-" * 20 for _ in columns))
+    for n in (1, 10, 24):
+        cells = [f"{runs[f'{name}/{n}']:8.0f} ns {ratio(name, n):6.2f}x" for _, name in columns]
+        print(f"  {n:7d} | " + " | ".join(f"{cell:>20}" for cell in cells))
+
+table([("bare send (floor)", "BM_RawSend"),
+       ("publisher", "BM_PublisherCommitFrame"),
+       ("liblo, same messages", "BM_LibloBundle")])
 print()
 print("  The floor sends the publisher's datagrams ready-made (24 cursors: two")
 print("  datagrams, 1484 + 252 bytes). liblo builds the same messages but sends")
 print("  24 cursors as one oversized datagram, so its 24-cursor ratio is not like")
 print("  for like.")
+print()
+table([("2.0 bare send", "BM_RawSend2"),
+       ("publisher, TUIO 2.0", "BM_Publisher2CommitFrame"),
+       ("1.1 with 4 copies", "BM_PublisherFourCopies")])
+print()
+print("  The 2.0 floor sends the 2.0 frames' datagrams ready-made (1: 200 bytes,")
+print("  10: 1036, 24: 1496 + 932); the copies' ratio is to the 1.1 floor, so it")
+print("  counts five sends against one.")
+encode = [f"{n}: {runs[f'BM_PublisherEncodeOnly/{n}']:.0f} / {runs[f'BM_Publisher2EncodeOnly/{n}']:.0f} ns"
+          for n in (1, 10, 24)]
+print("  building a frame without sending it, 1.1 / 2.0 (touch bookkeeping included): " + ", ".join(encode))
 print()
 print(f"  callback-to-arrival latency: p50 {find(r'p50 ([0-9.]+) us', latency)} us,"
       f" p99 {find(r'p99 ([0-9.]+) us', latency)} us, max {find(r'max ([0-9.]+) us', latency)} us")
@@ -87,7 +106,7 @@ if baseline != "?":
     print(f"  idle CPU share of the baseline build: {baseline} of one core,"
           f" {find(r'baseline build: .*?([0-9]+) wake-ups', idle)} wake-ups in 10 s")
 for line in latency.splitlines():
-    if line.startswith("with "):
+    if line.startswith("with ") or line.startswith("TUIO "):
         print(f"  latency {line}")
 for line in idle.splitlines():
     if line.startswith("re-reading"):

@@ -1,6 +1,7 @@
 #include "service/ServiceOptions.h"
 
 #include <cstddef>
+#include <string>
 
 #ifndef VEXITRA_VERSION
 #error "VEXITRA_VERSION must come from the build (the project's version)"
@@ -10,7 +11,7 @@ namespace vexitra {
 
 namespace {
 
-enum class Action { Continue, Help, Version, BadValue };
+enum class Action { Continue, Help, Version, BadValue, Duplicate, TooMany };
 
 struct OptionRow {
     const char* name;
@@ -38,6 +39,29 @@ const OptionRow kOptions[] = {
      "inject the touches as Windows touch input instead of a mouse pointer (Windows 8 and later)",
      [](ServiceOptions& o, const std::string&) {
          o.touchInput = true;
+         return Action::Continue;
+     }},
+    {"--tuio-version", "VERSION",
+     "TUIO sent to each frame's port: 1.1 (default), 2.0, or both (2.0 at the port + 10)",
+     [](ServiceOptions& o, const std::string& value) {
+         if (value == "1.1")
+             o.tuioVersion = TuioVersion::V1_1;
+         else if (value == "2.0")
+             o.tuioVersion = TuioVersion::V2_0;
+         else if (value == "both")
+             o.tuioVersion = TuioVersion::Both;
+         else
+             return Action::BadValue;
+         return Action::Continue;
+     }},
+    {"--tuio-copy", "ADDRESS",
+     "also send every TUIO datagram to this IPv4 address, same port (up to 8 times)",
+     [](ServiceOptions& o, const std::string& value) {
+         if (!isDottedIpv4(value)) return Action::BadValue;
+         for (const std::string& known : o.tuioCopies)
+             if (known == value) return Action::Duplicate;
+         if (o.tuioCopies.size() >= kMaxTuioCopies) return Action::TooMany;
+         o.tuioCopies.push_back(value);
          return Action::Continue;
      }},
     {"--help", nullptr, "print this help and exit",
@@ -89,6 +113,9 @@ std::string serviceUsage() {
         "configuration in the frame library (set them with VexitraController). Frames that\n"
         "are plugged in, removed or reconfigured while the service runs are followed.\n"
         "The service runs until it is ended; one instance at a time.\n"
+        "\nExample: TUIO 1.1 on each frame's port and TUIO 2.0 on that port + 10, both also\n"
+        "sent to a second PC:\n"
+        "  VexitraService --tuio-version both --tuio-copy 192.168.1.20\n"
         "\nExit codes: 0 --help or --version; 1 the frame library could not be loaded or\n"
         "another instance runs; 2 a bad command line.\n";
     return text;
@@ -150,6 +177,12 @@ OptionsOutcome parseServiceOptions(const std::vector<std::string>& arguments,
         case Action::BadValue:
             return usageError("bad " + std::string(row->valueName) + " for '" + name + "': '" +
                               value + "'");
+        case Action::Duplicate:
+            return usageError(std::string(row->valueName) + " given twice to '" + name + "': '" +
+                              value + "'");
+        case Action::TooMany:
+            return usageError("at most " + std::to_string(kMaxTuioCopies) + " times '" + name +
+                              "'");
         case Action::Help: {
             OptionsOutcome outcome;
             outcome.run = false;

@@ -7,10 +7,18 @@
 // two cannot drift apart. Portable; no I/O of its own: the caller prints
 // what the parse answers.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace vexitra {
+
+// Which TUIO each frame's port gets: 1.1 as always, 2.0 instead, or both
+// (2.0 at the port number + kTuio2PortOffset).
+enum class TuioVersion { V1_1, V2_0, Both };
+constexpr int kTuio2PortOffset = 10;
+// How many --tuio-copy destinations the service takes.
+constexpr std::size_t kMaxTuioCopies = 8;
 
 struct ServiceOptions {
     // Serve each TUIO port's bundles over WebSocket as well (TCP, same port).
@@ -21,6 +29,10 @@ struct ServiceOptions {
     // Inject the touches of the frames with TUIO on as Windows touch contacts,
     // and no mouse input, where the system has touch injection.
     bool touchInput = false;
+    TuioVersion tuioVersion = TuioVersion::V1_1;
+    // Dotted IPv4 addresses that get a copy of every TUIO datagram, on the
+    // datagram's own port; distinct, at most kMaxTuioCopies.
+    std::vector<std::string> tuioCopies;
 };
 
 struct OptionsOutcome {

@@ -10,6 +10,7 @@
 #include "platform/TouchInjector.h"
 #include "service/MouseEmulator.h"
 #include "service/TouchService.h"
+#include "service/TuioOutputs.h"
 #include "service/devices/DeviceFollower.h"
 #include "service/touchinput/TouchInput.h"
 #include "service/websocket/WebSocketHub.h"
@@ -74,7 +75,21 @@ int runService(const ServiceOptions& options) {
         webSockets = std::make_unique<websocket::WebSocketHub>(options.websocketBind);
         makePublisher = websocket::publisherFactory(*webSockets);
     }
+    // --tuio-version and --tuio-copy: their own publishers, WebSocket on
+    // every port they send to.
+    std::unique_ptr<TuioOutputs> tuioOutputs;
+    if (options.tuioVersion != TuioVersion::V1_1 || !options.tuioCopies.empty()) {
+        TuioOutputs::PortSink wrap;
+        if (webSockets)
+            wrap = [hub = webSockets.get()](std::unique_ptr<TUIO::DatagramSink> udp, int port)
+                -> std::unique_ptr<TUIO::DatagramSink> {
+                return std::make_unique<websocket::FanOutSink>(std::move(udp), hub->openPort(port));
+            };
+        tuioOutputs = std::make_unique<TuioOutputs>(options, std::move(wrap));
+        makePublisher = tuioOutputs->factory();
+    }
     TouchService service(library, makePublisher);
+    if (tuioOutputs) tuioOutputs->setService(&service);
     service.ring().clear();
 
     // Windows touch input where asked for and the system has it; the

@@ -1,12 +1,14 @@
 #include "service/tuio/TuioPublisher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <iterator>
 #include <utility>
 
 #include "osc/OscOutboundPacketStream.h"
+#include "service/tuio/OscBytes.h"
 
 namespace TUIO {
 
@@ -47,6 +49,16 @@ TuioPublisher::TuioPublisher(std::string host, int port, std::unique_ptr<Datagra
         std::printf("could not create socket\n");
         std::fflush(stdout);
     }
+    start(currentTime);
+}
+
+TuioPublisher::TuioPublisher(std::string host, int port, std::unique_ptr<DatagramSink> sink,
+                             std::unique_ptr<Tuio2Stream> tuio2, TouchTime currentTime)
+    : host_(std::move(host)), port_(port), sink_(std::move(sink)), tuio2_(std::move(tuio2)) {
+    start(currentTime);
+}
+
+void TuioPublisher::start(TouchTime currentTime) {
     // The start frame time holds the uptime's whole seconds as if they were
     // milliseconds; the keep-alive marks start from its seconds field.
     frameTime_ = TouchTime::fromMilliseconds(static_cast<std::uint64_t>(
@@ -56,6 +68,8 @@ TuioPublisher::TuioPublisher(std::string host, int port, std::unique_ptr<Datagra
 
     sendEmptyProfile(kCursorProfile);
     sendEmptyProfile(kObjectProfile);
+    // Frame 1: nothing alive, like the 1.1 creation bundles.
+    if (tuio2_) tuio2_->sendKeepAlive(cursors_, frameTime_);
 }
 
 std::unique_ptr<TuioPublisher> TuioPublisher::create(const std::string& host, int port) {
@@ -126,9 +140,11 @@ TuioCursor* TuioPublisher::findCursor(std::int32_t cursorId) const {
 void TuioPublisher::commitFrame() {
     if (changed_) {
         sendFrameBundles();
+        if (tuio2_) tuio2_->sendFrame(cursors_, frameTime_);
     } else if (cursorKeepAliveMark_ < frameTime_.seconds) {
         cursorKeepAliveMark_ = frameTime_.seconds;
         sendCursorKeepAlive(frameNumber_);
+        if (tuio2_) tuio2_->sendKeepAlive(cursors_, frameTime_);
     }
     changed_ = false;
     if (objectKeepAliveMark_ < frameTime_.seconds) {
@@ -144,6 +160,8 @@ void TuioPublisher::commitFrame() {
 void TuioPublisher::sendIdleKeepAlives() {
     sendCursorKeepAlive(-1);
     sendEmptyProfile(kObjectProfile);
+    // 2.0 has no frame outside the count: the keep-alive takes the next id.
+    if (tuio2_) tuio2_->sendKeepAlive(cursors_, frameTime_);
 }
 
 // A client drops a cursor only when it leaves "alive"; a destination that is
@@ -190,32 +208,74 @@ void TuioPublisher::finishAndSend(osc::OutboundPacketStream& stream, const char*
     sink_->send(stream.Data(), stream.Size());
 }
 
+namespace {
+
+// A "set" message up to its values: size prefix 52, address, type tags
+// (",sifffff" and its padding), "set".
+constexpr char kSetPrefix[32] = {0,   0,   0,   52,  '/', 't', 'u', 'i', 'o', '/', '2',
+                                 'D', 'c', 'u', 'r', 0,   ',', 's', 'i', 'f', 'f', 'f',
+                                 'f', 'f', 0,   0,   0,   0,   's', 'e', 't', 0};
+constexpr std::size_t kSetSize = sizeof kSetPrefix + 24;
+// "fseq" up to its value: size prefix 28, address, ",si", "fseq".
+constexpr char kFseqPrefix[28] = {0,   0,   0,   28,  '/', 't', 'u', 'i', 'o', '/', '2', 'D', 'c', 'u',
+                                  'r', 0,   ',', 's', 'i', 0,   'f', 's', 'e', 'q', 0,   0,   0,   0};
+constexpr std::size_t kFseqSize = sizeof kFseqPrefix + 4;
+static_assert(kSetSize + kFseqSize == TuioPublisher::kRoomForSetAndFseq, "set and fseq are 88 bytes");
+
+}  // namespace
+
+// The frame bundles are laid into the packet directly: the bundle header and
+// the "alive" message are written once and stay in place for every datagram
+// of the frame, and each "set" is a fixed prefix and six values. The bytes
+// are those oscpack makes of the same messages.
 void TuioPublisher::sendFrameBundles() {
     const std::size_t aliveCount = aliveCountFor(cursors_.size());
     // Without a socket nobody reads the bytes; a frame of hundreds of cursors
     // would otherwise still cost hundreds of encoded datagrams.
     if (!sink_) return;
-    osc::OutboundPacketStream stream(packet_.data(), packet_.size());
-    try {
-        startCursorBundle(stream, aliveCount);
-        for (std::size_t i = 0; i < aliveCount; ++i) {
-            if (stream.Capacity() - stream.Size() < kRoomForSetAndFseq) {
-                finishAndSend(stream, kCursorProfile);
-                startCursorBundle(stream, aliveCount);
-            }
-            const TuioCursor& cursor = *cursors_[i];
-            if (cursor.time() != frameTime_) continue;
-            stream << osc::BeginMessage(kCursorProfile) << "set"
-                   << static_cast<osc::int32>(cursor.sessionId()) << cursor.x() << cursor.y()
-                   << cursor.xSpeed() << cursor.ySpeed() << cursor.motionAccel()
-                   << osc::EndMessage;
-        }
-        finishAndSend(stream, kCursorProfile);
-    } catch (const std::exception&) {
-        // The sizes above keep every bundle within the buffer; should oscpack
-        // still refuse, the half-built bundle is dropped rather than sent.
-        ++droppedBundles_;
+    using oscbytes::put32;
+    using oscbytes::putFloat;
+    char* const p = packet_.data();
+    std::memcpy(p, oscbytes::kBundleHeader, sizeof oscbytes::kBundleHeader);
+    const std::size_t tagBytes = oscbytes::padded4(aliveCount + 3);
+    const std::size_t aliveSize = 12 + tagBytes + 8 + 4 * aliveCount;
+    char* m = p + kBundleHeaderSize;
+    put32(m, static_cast<std::uint32_t>(aliveSize));
+    std::memcpy(m + 4, kCursorProfile, 12);
+    char* tags = m + 16;
+    std::memset(tags, 0, tagBytes);
+    tags[0] = ',';
+    tags[1] = 's';
+    std::memset(tags + 2, 'i', aliveCount);
+    std::memcpy(tags + tagBytes, "alive\0\0\0", 8);
+    char* ids = tags + tagBytes + 8;
+    for (std::size_t i = 0; i < aliveCount; ++i)
+        put32(ids + 4 * i, static_cast<std::uint32_t>(cursors_[i]->sessionId()));
+    const std::size_t prefix = kBundleHeaderSize + 4 + aliveSize;
+    std::size_t used = prefix;
+
+    const auto finish = [&] {
+        std::memcpy(p + used, kFseqPrefix, sizeof kFseqPrefix);
+        put32(p + used + sizeof kFseqPrefix, static_cast<std::uint32_t>(frameNumber_));
+        sink_->send(p, used + kFseqSize);
+        used = prefix;
+    };
+    for (std::size_t i = 0; i < aliveCount; ++i) {
+        if (kPacketCapacity - used < kRoomForSetAndFseq) finish();
+        const TuioCursor& cursor = *cursors_[i];
+        if (cursor.time() != frameTime_) continue;
+        char* set = p + used;
+        std::memcpy(set, kSetPrefix, sizeof kSetPrefix);
+        set += sizeof kSetPrefix;
+        put32(set, static_cast<std::uint32_t>(cursor.sessionId()));
+        putFloat(set + 4, cursor.x());
+        putFloat(set + 8, cursor.y());
+        putFloat(set + 12, cursor.xSpeed());
+        putFloat(set + 16, cursor.ySpeed());
+        putFloat(set + 20, cursor.motionAccel());
+        used += kSetSize;
     }
+    finish();
 }
 
 void TuioPublisher::sendCursorKeepAlive(std::int32_t frameNumber) {

@@ -8,6 +8,10 @@
 // pointer handed out stays valid until the cursor is removed.
 //
 // A publisher without a sink keeps all its bookkeeping but sends nothing.
+//
+// Beside (or instead of) the 1.1 bundles it can send the same cursors as
+// TUIO 2.0 (see Tuio2Stream): both forms come from one cursor list, so
+// session ids, frames and keep-alives are the same in each.
 
 #include <array>
 #include <cstddef>
@@ -19,6 +23,7 @@
 
 #include "service/tuio/DatagramSink.h"
 #include "service/tuio/TouchTime.h"
+#include "service/tuio/Tuio2Stream.h"
 #include "service/tuio/TuioCursor.h"
 
 namespace osc {
@@ -38,6 +43,11 @@ public:
     // object creation bundles. A null sink prints "could not create socket".
     TuioPublisher(std::string host, int port, std::unique_ptr<DatagramSink> sink,
                   TouchTime currentTime);
+    // With a TUIO 2.0 stream: 1.1 bundles go to `sink` (null for none, and
+    // then nothing is printed: the caller tells of sockets it could not
+    // make), 2.0 frames to the stream. Sends the creation bundles of each.
+    TuioPublisher(std::string host, int port, std::unique_ptr<DatagramSink> sink,
+                  std::unique_ptr<Tuio2Stream> tuio2, TouchTime currentTime);
     // The real thing: a UDP socket to host:port and the system's time.
     static std::unique_ptr<TuioPublisher> create(const std::string& host, int port);
 
@@ -48,6 +58,8 @@ public:
     const std::string& host() const { return host_; }
     int port() const { return port_; }
     bool hasSocket() const { return sink_ != nullptr; }
+    // Null without a 2.0 stream.
+    const Tuio2Stream* tuio2() const { return tuio2_.get(); }
 
     void beginFrame(TouchTime t);
     // Appends the cursor to the list.
@@ -87,6 +99,7 @@ public:
     static std::size_t maxAliveIds();
 
 private:
+    void start(TouchTime currentTime);
     void startCursorBundle(osc::OutboundPacketStream& stream, std::size_t aliveCount);
     void finishAndSend(osc::OutboundPacketStream& stream, const char* profile);
     void finishAndSend(osc::OutboundPacketStream& stream, const char* profile,
@@ -99,6 +112,7 @@ private:
     std::string host_;
     int port_;
     std::unique_ptr<DatagramSink> sink_;
+    std::unique_ptr<Tuio2Stream> tuio2_;
     std::array<char, kPacketCapacity> packet_{};
     std::vector<std::unique_ptr<TuioCursor>> cursors_;
     // The first cursor of each id in list order and how many have that id:

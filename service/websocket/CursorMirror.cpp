@@ -51,6 +51,7 @@ void observeBundle(const osc::ReceivedBundle& bundle, std::vector<std::int32_t>&
 }  // namespace
 
 void CursorMirror::observe(const char* packet, std::size_t size) {
+    if (tuio2_.observe(packet, size)) return;
     // Our own publisher's bytes, so they should always read; a packet that
     // does not is ignored whole rather than half applied.
     std::vector<std::int32_t> alive = alive_;
@@ -67,6 +68,7 @@ void CursorMirror::observe(const char* packet, std::size_t size) {
 }
 
 std::vector<char> CursorMirror::catchUpBundle() const {
+    if (tuio2_.seen()) return tuio2_.catchUpBundle();
     // Bundle header 16, "alive" message at most 32 + 5 bytes per id, a "set"
     // message 56, "fseq" 32: sized so that the stream never runs out.
     std::vector<char> buffer(16 + 40 + alive_.size() * (5 + 56) + 32 + 64);

@@ -13,6 +13,8 @@
 #include <map>
 #include <vector>
 
+#include "service/tuio/Tuio2Mirror.h"
+
 namespace vexitra {
 namespace websocket {
 
@@ -24,6 +26,7 @@ public:
 
     // One bundle: "/tuio/2Dcur" "alive" with the current list, a "set" for
     // each live cursor whose position is known (in "alive" order), "fseq" -1.
+    // On a port that sends TUIO 2.0 (--tuio-version), the same in 2.0 form.
     std::vector<char> catchUpBundle() const;
 
     const std::vector<std::int32_t>& alive() const { return alive_; }
@@ -34,6 +37,7 @@ private:
 
     std::vector<std::int32_t> alive_;
     std::map<std::int32_t, SetArguments> sets_;
+    TUIO::Tuio2Mirror tuio2_;
 };
 
 }  // namespace websocket

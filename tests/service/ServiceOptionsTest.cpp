@@ -23,6 +23,40 @@ TEST(ServiceOptions, NoArgumentsRunsAsAlways) {
     EXPECT_FALSE(options.websocket);
     EXPECT_EQ(options.websocketBind, "127.0.0.1");
     EXPECT_FALSE(options.touchInput);
+    EXPECT_EQ(options.tuioVersion, vexitra::TuioVersion::V1_1);
+    EXPECT_TRUE(options.tuioCopies.empty());
+}
+
+TEST(ServiceOptions, TuioVersionAndCopiesAreTaken) {
+    using vexitra::TuioVersion;
+    struct Case {
+        std::vector<std::string> arguments;
+        TuioVersion version;
+        std::vector<std::string> copies;
+    };
+    const Case cases[] = {
+        {{"--tuio-version", "1.1"}, TuioVersion::V1_1, {}},
+        {{"--tuio-version", "2.0"}, TuioVersion::V2_0, {}},
+        {{"--tuio-version=both"}, TuioVersion::Both, {}},
+        {{"--tuio-version", "2.0", "--tuio-version", "1.1"}, TuioVersion::V1_1, {}},
+        {{"--tuio-copy", "192.168.1.20"}, TuioVersion::V1_1, {"192.168.1.20"}},
+        {{"--tuio-copy=10.0.0.2", "--tuio-version", "both", "--tuio-copy", "10.0.0.1"},
+         TuioVersion::Both,
+         {"10.0.0.2", "10.0.0.1"}},
+        {{"--tuio-copy", "1.0.0.1", "--tuio-copy", "1.0.0.2", "--tuio-copy", "1.0.0.3", "--tuio-copy",
+          "1.0.0.4", "--tuio-copy", "1.0.0.5", "--tuio-copy", "1.0.0.6", "--tuio-copy", "1.0.0.7",
+          "--tuio-copy", "1.0.0.8"},
+         TuioVersion::V1_1,
+         {"1.0.0.1", "1.0.0.2", "1.0.0.3", "1.0.0.4", "1.0.0.5", "1.0.0.6", "1.0.0.7", "1.0.0.8"}},
+    };
+    for (const Case& c : cases) {
+        ServiceOptions options;
+        const OptionsOutcome outcome = parse(c.arguments, options);
+        EXPECT_TRUE(outcome.run) << c.arguments[0] << " " << c.arguments.size();
+        EXPECT_EQ(outcome.standardError, "");
+        EXPECT_EQ(options.tuioVersion, c.version) << c.arguments.size();
+        EXPECT_EQ(options.tuioCopies, c.copies) << c.arguments.size();
+    }
 }
 
 TEST(ServiceOptions, TouchInputIsTakenAloneOrWithOthers) {
@@ -70,7 +104,8 @@ TEST(ServiceOptions, HelpListsEveryOptionOnStandardOutput) {
     EXPECT_EQ(outcome.standardError, "");
     EXPECT_EQ(outcome.standardOutput, vexitra::serviceUsage());
     for (const char* name : {"--websocket ", "--websocket-bind ADDRESS", "--touch-input ", "--help",
-                             "--version"})
+                             "--version", "--tuio-version VERSION", "--tuio-copy ADDRESS",
+                             "VexitraService --tuio-version both --tuio-copy 192.168.1.20"})
         EXPECT_NE(outcome.standardOutput.find(name), std::string::npos) << name;
 }
 
@@ -98,6 +133,21 @@ TEST(ServiceOptions, BadCommandLinesPrintUsageAndExitTwo) {
         {{"--websocket-bind="}, "bad ADDRESS for '--websocket-bind': ''"},
         {{"--websocket-bind", "--help"}, "bad ADDRESS for '--websocket-bind': '--help'"},
         {{"--WEBSOCKET"}, "unknown option '--WEBSOCKET'"},
+        {{"--tuio-version"}, "option '--tuio-version' needs VERSION"},
+        {{"--tuio-version", "2"}, "bad VERSION for '--tuio-version': '2'"},
+        {{"--tuio-version", "1.0"}, "bad VERSION for '--tuio-version': '1.0'"},
+        {{"--tuio-version", "BOTH"}, "bad VERSION for '--tuio-version': 'BOTH'"},
+        {{"--tuio-version="}, "bad VERSION for '--tuio-version': ''"},
+        {{"--tuio-copy"}, "option '--tuio-copy' needs ADDRESS"},
+        {{"--tuio-copy", "pc2.local"}, "bad ADDRESS for '--tuio-copy': 'pc2.local'"},
+        {{"--tuio-copy", "10.0.0.300"}, "bad ADDRESS for '--tuio-copy': '10.0.0.300'"},
+        {{"--tuio-copy", "10.0.0.1:3333"}, "bad ADDRESS for '--tuio-copy': '10.0.0.1:3333'"},
+        {{"--tuio-copy", "10.0.0.1", "--tuio-copy=10.0.0.1"},
+         "ADDRESS given twice to '--tuio-copy': '10.0.0.1'"},
+        {{"--tuio-copy", "1.0.0.1", "--tuio-copy", "1.0.0.2", "--tuio-copy", "1.0.0.3", "--tuio-copy",
+          "1.0.0.4", "--tuio-copy", "1.0.0.5", "--tuio-copy", "1.0.0.6", "--tuio-copy", "1.0.0.7",
+          "--tuio-copy", "1.0.0.8", "--tuio-copy", "1.0.0.9"},
+         "at most 8 times '--tuio-copy'"},
     };
     for (const Case& c : cases) {
         ServiceOptions options;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "ServiceTestSupport.h"
 #include "service/TuioEndpoint.h"
+#include "osc/OscOutboundPacketStream.h"
 #include "service/tuio/TuioPublisher.h"
 
 using servicetest::Capture;
@@ -384,6 +387,45 @@ TEST_F(PublisherTest, TwentyFourCursorsSplitIntoTwoBundlesWithFullAliveAndSameFs
     EXPECT_NE(sent[1].find("set 24 "), std::string::npos);
 }
 
+// The frame bundles are laid down without oscpack; oscpack's own encoding of
+// the same messages, with the split as above, is what they must equal.
+TEST_F(PublisherTest, FrameBundlesAreTheBytesOscpackMakesOfThem) {
+    for (int cursors : {1, 2, 3, 4, 5, 6, 10, 23, 24, 25, 50}) {
+        endpoint.attachPublisher(servicetest::capturingPublisher(capture));
+        frame(6000, [&] { for (int id = 1; id <= cursors; ++id) endpoint.touchDown(id, 0.5f, 0.5f); });
+        frame(6250, [&] { for (int id = 1; id <= cursors; ++id) endpoint.touchMove(id, 0.25f, 0.125f * (id % 8)); });
+        std::vector<Datagram> expected;
+        char buffer[1500];
+        osc::OutboundPacketStream stream(buffer, sizeof buffer);
+        auto start = [&] {
+            stream.Clear();
+            stream << osc::BeginBundleImmediate << osc::BeginMessage("/tuio/2Dcur") << "alive";
+            for (int s = 1; s <= cursors; ++s) stream << static_cast<osc::int32>(s);
+            stream << osc::EndMessage;
+        };
+        auto finish = [&] {
+            stream << osc::BeginMessage("/tuio/2Dcur") << "fseq" << static_cast<osc::int32>(1) << osc::EndMessage
+                   << osc::EndBundle;
+            expected.emplace_back(stream.Data(), stream.Data() + stream.Size());
+        };
+        start();
+        for (int s = 1; s <= cursors; ++s) {
+            if (stream.Capacity() - stream.Size() < 88) {
+                finish();
+                start();
+            }
+            // Moved by (-0.25, y - 0.5) in a quarter second from rest.
+            const float y = 0.125f * (s % 8);
+            const float dy = y - 0.5f;
+            const float speed = std::sqrt(0.0625f + dy * dy) / 0.25f;
+            stream << osc::BeginMessage("/tuio/2Dcur") << "set" << static_cast<osc::int32>(s) << 0.25f << y
+                   << -1.0f << dy / 0.25f << speed / 0.25f << osc::EndMessage;
+        }
+        finish();
+        EXPECT_EQ(capture->datagrams, expected) << cursors;
+    }
+}
+
 TEST_F(PublisherTest, KeepAlivesOncePerSecondOfFrameTime) {
     // Created at an uptime of 6000 s: the frame time starts at 6 s and so do the marks.
     frame(6000, [&] { endpoint.touchDown(1, 0.5f, 0.5f); });
@@ -469,6 +511,248 @@ TEST(TuioContainerTest, ClockJumpingBackGivesZeroSpeedsNotInfinities) {
     EXPECT_EQ(cursor.xSpeed(), 0.0f);
     EXPECT_EQ(cursor.motionAccel(), 0.0f);
     EXPECT_FALSE(cursor.isMoving());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TUIO 2.0 beside 1.1: one cursor list, two encodings.
+
+namespace {
+
+using TUIO::Tuio2Stream;
+
+constexpr const char* kSource = "VexitraService:3333@0x7F000001";
+// 1920 x 1080: 0x0780 << 16 | 0x0438.
+constexpr std::int32_t kDimension = 0x07800438;
+
+Datagram sized(const OscBytes& body) {
+    OscBytes out;
+    out.int32(static_cast<std::int32_t>(body.bytes.size()));
+    out.bytes.insert(out.bytes.end(), body.bytes.begin(), body.bytes.end());
+    return out.bytes;
+}
+
+// "/tuio2/frm" with the time tag given as its two 32-bit halves.
+Datagram frm(std::int32_t id, std::uint32_t seconds, std::uint32_t fraction) {
+    OscBytes body;
+    body.text("/tuio2/frm").text(",itis").int32(id).int32(static_cast<std::int32_t>(seconds));
+    body.int32(static_cast<std::int32_t>(fraction)).int32(kDimension).text(kSource);
+    return sized(body);
+}
+
+// "/tuio2/ptr": session, type/user 0, component 0, x, y, angle, shear,
+// radius, pressure 0, x and y velocity, pressure velocity 0, motion
+// acceleration, pressure acceleration 0.
+Datagram ptr(std::int32_t session, float x, float y, float xSpeed = 0, float ySpeed = 0,
+             float accel = 0) {
+    OscBytes body;
+    body.text("/tuio2/ptr").text(",iiifffffffffff").int32(session).int32(0).int32(0);
+    for (float v : {x, y, 0.0f, 0.0f, 0.0f, 0.0f, xSpeed, ySpeed, 0.0f, accel, 0.0f}) body.float32(v);
+    return sized(body);
+}
+
+Datagram alv(const std::vector<std::int32_t>& sessions) {
+    OscBytes body;
+    body.text("/tuio2/alv").text("," + std::string(sessions.size(), 'i'));
+    for (auto s : sessions) body.int32(s);
+    return sized(body);
+}
+
+class Tuio2Test : public ::testing::Test {
+protected:
+    std::shared_ptr<Capture> capture11 = std::make_shared<Capture>();
+    std::shared_ptr<Capture> capture20 = std::make_shared<Capture>();
+    vexitra::TuioEndpoint endpoint{"127.0.0.1", 3333};
+
+    // Created at an uptime of 7 s: the frame time starts as 0 s and 7000 us.
+    void SetUp() override { endpoint.attachPublisher(make(true)); }
+    std::unique_ptr<TUIO::TuioPublisher> make(bool with11) {
+        auto stream = std::make_unique<Tuio2Stream>(std::make_unique<servicetest::CaptureSink>(capture20),
+                                                    kSource, TUIO::tuio2Dimension(1920, 1080));
+        std::unique_ptr<TUIO::DatagramSink> sink11;
+        if (with11) sink11 = std::make_unique<servicetest::CaptureSink>(capture11);
+        return std::make_unique<TUIO::TuioPublisher>("127.0.0.1", 3333, std::move(sink11),
+                                                     std::move(stream), at(7000));
+    }
+    TUIO::TuioPublisher& pub() { return *endpoint.publisher(); }
+    template <typename Actions>
+    std::vector<Datagram> frame(std::uint64_t ms, Actions actions) {
+        capture20->datagrams.clear();
+        pub().beginFrame(at(ms));
+        actions();
+        pub().stopUntouchedCursors();
+        pub().commitFrame();
+        return capture20->datagrams;
+    }
+};
+
+TEST(Tuio2Format, DimensionSourceAndTimeTagAsClientsReadThem) {
+    EXPECT_EQ(TUIO::tuio2Dimension(1920, 1080), 0x07800438u);
+    EXPECT_EQ(TUIO::tuio2Dimension(65535, 1), 0xFFFF0001u);
+    // The host configuration's signed fields: nonsense counts as 0.
+    EXPECT_EQ(TUIO::tuio2Dimension(-1, 768), 768u);
+    EXPECT_EQ(TUIO::tuio2Dimension(1024, 70000), 0x04000000u);
+    EXPECT_EQ(TUIO::tuio2Source("VexitraService", 3333, 0x7F000001), kSource);
+    EXPECT_EQ(TUIO::tuio2Source("VexitraService", 40000, 0xC0A8010A),
+              "VexitraService:40000@0xC0A8010A");
+    const struct {
+        std::uint64_t ms;
+        std::uint64_t tag;
+    } tags[] = {{0, 0}, {7, 0x01CAC083}, {6250, 6ull << 32 | 0x40000000},
+                {6500, 6ull << 32 | 0x80000000}, {86400000, 86400ull << 32}};
+    for (const auto& t : tags) EXPECT_EQ(TUIO::oscTimeTag(at(t.ms)), t.tag) << t.ms;
+}
+
+TEST_F(Tuio2Test, CreationSendsFrameOneWithNothingAliveByteExact) {
+    SetUp();  // a second publisher, so that its creation is captured alone
+    capture20->datagrams.clear();
+    auto fresh = make(true);
+    ASSERT_EQ(capture20->datagrams.size(), 1u);
+    EXPECT_EQ(capture20->datagrams[0], bundle({frm(1, 0, 0x01CAC083), alv({})}));
+    EXPECT_EQ(capture20->datagrams[0].size(), 16u + 72u + 20u);
+    EXPECT_EQ(fresh->tuio2()->lastFrameId(), 1);
+}
+
+TEST_F(Tuio2Test, DownMoveUpAndKeepAliveFramesByteExact) {
+    struct Step {
+        const char* what;
+        std::uint64_t ms;
+        std::function<void()> actions;
+        std::vector<Datagram> sent;
+    };
+    const Step steps[] = {
+        // The frame that adds a cursor carries its pointer, at rest.
+        {"down", 6250, [&] { endpoint.touchDown(7, 0.5f, 0.25f); },
+         {bundle({frm(2, 6, 0x40000000), ptr(1, 0.5f, 0.25f), alv({1})})}},
+        // 0.25 to the right in a quarter second: x velocity 1, acceleration 4.
+        {"move", 6500, [&] { endpoint.touchMove(7, 0.75f, 0.25f); },
+         {bundle({frm(3, 6, 0x80000000), ptr(1, 0.75f, 0.25f, 1.0f, 0.0f, 4.0f), alv({1})})}},
+        // Left alone: stopped, velocity 0, acceleration -4; then 0 once more.
+        {"stop", 6750, [] {},
+         {bundle({frm(4, 6, 0xC0000000), ptr(1, 0.75f, 0.25f, 0.0f, 0.0f, -4.0f), alv({1})})}},
+        {"stopped", 6875, [] {},
+         {bundle({frm(5, 6, 0xE0000000), ptr(1, 0.75f, 0.25f), alv({1})})}},
+        // Nothing changed: a keep-alive, under the next frame id, once in second 7.
+        {"keep-alive", 7000, [] {}, {bundle({frm(6, 7, 0), alv({1})})}},
+        {"quiet", 7125, [] {}, {}},
+        {"up", 7250, [&] { endpoint.touchUp(7); }, {bundle({frm(7, 7, 0x40000000), alv({})})}},
+    };
+    for (const auto& step : steps) EXPECT_EQ(frame(step.ms, step.actions), step.sent) << step.what;
+    EXPECT_EQ(pub().tuio2()->lastFrameId(), 7);
+}
+
+TEST_F(Tuio2Test, SplitFramesShareTheirIdAndOnlyTheLastBundleIsAlive) {
+    // Header and frame message 88 bytes, a pointer 88, the alive list
+    // 16 + 4 per id + type tags.
+    const struct {
+        int cursors;
+        std::vector<std::size_t> sizes;
+    } cases[] = {
+        {1, {200}},          // 88 + 88 + 24
+        {10, {1036}},        // 88 + 880 + 68
+        {14, {1408}},        // 88 + 1232 + 88
+        {15, {1408, 184}},   // the alive list (96) no longer fits behind 15 pointers
+        {16, {1496, 188}},   // 16 pointers fill a datagram to 1496
+        {17, {1496, 280}},   // the 17th pointer goes with the alive list
+        {24, {1496, 932}},
+    };
+    std::uint64_t ms = 6000;
+    for (const auto& c : cases) {
+        endpoint.attachPublisher(make(true));
+        frame(ms, [&] { for (int id = 1; id <= c.cursors; ++id) endpoint.touchDown(id, 0.5f, 0.5f); });
+        const std::vector<Datagram> sent =
+            frame(ms + 10, [&] { for (int id = 1; id <= c.cursors; ++id) endpoint.touchMove(id, 0.25f, 0.5f); });
+        ms += 1000;
+        std::vector<std::size_t> sizes;
+        for (const auto& d : sent) sizes.push_back(d.size());
+        EXPECT_EQ(sizes, c.sizes) << c.cursors;
+        std::string alive = "/tuio2/alv";
+        for (int s = 1; s <= c.cursors; ++s) alive += " " + std::to_string(s);
+        int pointers = 0;
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            const std::string line = describe(sent[i]);
+            EXPECT_EQ(line.rfind("/tuio2/frm 3 <t> 125830200 VexitraService:3333@0x7F000001", 0), 0u) << line;
+            const bool last = i + 1 == sent.size();
+            EXPECT_EQ(line.find("/tuio2/alv") != std::string::npos, last) << c.cursors << " " << i;
+            if (last) {
+                EXPECT_EQ(line.substr(line.size() - alive.size()), alive);
+            }
+            for (std::size_t at = line.find("/tuio2/ptr "); at != std::string::npos;
+                 at = line.find("/tuio2/ptr ", at + 1))
+                ++pointers;
+        }
+        EXPECT_EQ(pointers, c.cursors);
+    }
+}
+
+TEST_F(Tuio2Test, BesideTwoPointZeroThe11StreamIsByteForByteAsAlone) {
+    auto alone = std::make_shared<Capture>();
+    vexitra::TuioEndpoint plain{"127.0.0.1", 3333};
+    plain.attachPublisher(std::make_unique<TUIO::TuioPublisher>(
+        "127.0.0.1", 3333, std::make_unique<servicetest::CaptureSink>(alone), at(7000)));
+    // Taps, a drag, a held finger, a split frame, keep-alives, a farewell.
+    for (vexitra::TuioEndpoint* e : {&endpoint, &plain}) {
+        std::uint64_t ms = 6000;
+        for (int round = 0; round < 30; ++round, ms += 150) {
+            e->publisher()->beginFrame(at(ms));
+            if (round % 7 == 0) e->touchDown(100 + round, 0.1f, 0.9f);
+            if (round % 7 == 1) e->touchUp(100 + round - 1);
+            if (round == 3) for (int id = 1; id <= 30; ++id) e->touchDown(id, 0.01f * id, 0.5f);
+            if (round > 3 && round < 10) for (int id = 1; id <= 30; ++id) e->touchMove(id, 0.02f * round, 0.5f);
+            if (round == 12) for (int id = 1; id <= 30; ++id) e->touchUp(id);
+            e->publisher()->stopUntouchedCursors();
+            e->publisher()->commitFrame();
+            if (round == 20) e->publisher()->sendIdleKeepAlives();
+        }
+        e->publisher()->sendFarewell(at(ms));
+    }
+    EXPECT_GT(alone->datagrams.size(), 30u);
+    EXPECT_EQ(capture11->datagrams, alone->datagrams);
+}
+
+TEST_F(Tuio2Test, IdleKeepAlivesAndFarewellTakeRisingFrameIds) {
+    frame(6000, [&] { endpoint.touchDown(1, 0.5f, 0.5f); });
+    capture20->datagrams.clear();
+    pub().sendIdleKeepAlives();
+    pub().sendIdleKeepAlives();
+    pub().sendFarewell(at(9000));
+    EXPECT_EQ(describeAll(capture20->datagrams),
+              (std::vector<std::string>{
+                  "/tuio2/frm 3 <t> 125830200 VexitraService:3333@0x7F000001 | /tuio2/alv 1",
+                  "/tuio2/frm 4 <t> 125830200 VexitraService:3333@0x7F000001 | /tuio2/alv 1",
+                  "/tuio2/frm 5 <t> 125830200 VexitraService:3333@0x7F000001 | /tuio2/alv"}));
+}
+
+TEST_F(Tuio2Test, TwoPointZeroAloneSendsNo11AndPrintsNothing) {
+    capture11->datagrams.clear();
+    testing::internal::CaptureStdout();
+    endpoint.attachPublisher(make(false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    frame(6000, [&] { endpoint.touchDown(1, 0.5f, 0.5f); });
+    EXPECT_EQ(capture20->datagrams.size(), 1u);
+    EXPECT_TRUE(capture11->datagrams.empty());
+    EXPECT_FALSE(pub().hasSocket());
+}
+
+TEST_F(Tuio2Test, AliveListTooLongIsCutAndEveryDatagramFits) {
+    const int many = 400;
+    frame(6000, [&] { for (int id = 1; id <= many; ++id) endpoint.touchDown(id, 0.5f, 0.5f); });
+    const std::size_t limit = pub().tuio2()->maxAliveIds();
+    // 1500 - 88 - 16 leaves 1396 bytes: 4 per id and one type tag each.
+    EXPECT_EQ(limit, 278u);
+    std::size_t pointers = 0;
+    for (const auto& d : capture20->datagrams) {
+        EXPECT_LE(d.size(), 1500u);
+        const std::string line = describe(d);
+        for (std::size_t at = line.find("/tuio2/ptr "); at != std::string::npos; at = line.find("/tuio2/ptr ", at + 1))
+            ++pointers;
+    }
+    EXPECT_EQ(pointers, limit);
+    const std::string last = describe(capture20->datagrams.back());
+    EXPECT_NE(last.find(" 278"), std::string::npos);
+    EXPECT_EQ(last.find(" 279"), std::string::npos);
+    EXPECT_EQ(pub().tuio2()->truncatedAliveFrames(), 1u);
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // tuio-monitor [port]: listens for TUIO on UDP (default port 3333) and prints
 // one line per received bundle, e.g.
 //   2Dcur alive [1 2] set(s=1 x=0.500 y=0.500 X=0.000 Y=0.000 m=0.000) fseq 7
+// and for TUIO 2.0 (VexitraService --tuio-version 2.0 or both, port + 10)
+//   frm 7 1920x1080 VexitraService:3333@0x7F000001 ptr(s=1 x=0.500 y=0.500 X=0.000 Y=0.000 m=0.000) alv [1 2]
 // Other OSC content is printed generically. Lines are flushed one by one so
 // the output can be piped.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "ip/UdpSocket.h"
 #include "osc/OscPacketListener.h"
@@ -34,7 +39,36 @@ std::string profileOf(const char* address) {
     return a.compare(0, prefix.size(), prefix) == 0 ? a.substr(prefix.size()) : a;
 }
 
+// TUIO 2.0 messages: the frame header, the pointer's position and motion
+// (the fields a touch frame fills), the alive list; others generically.
+std::string tuio2Text(const osc::ReceivedMessage& message) {
+    const std::string name = std::string(message.AddressPattern()).substr(7);
+    std::vector<std::string> args;
+    for (auto arg = message.ArgumentsBegin(); arg != message.ArgumentsEnd(); ++arg) args.push_back(argumentText(*arg));
+    std::string text = name;
+    if (name == "frm" && args.size() >= 4 && message.ArgumentsBegin()->IsInt32()) {
+        auto arg = message.ArgumentsBegin();
+        ++arg;
+        ++arg;
+        const std::uint32_t dim = arg->IsInt32() ? static_cast<std::uint32_t>(arg->AsInt32Unchecked()) : 0;
+        return text + " " + args[0] + " " + std::to_string(dim >> 16) + "x" + std::to_string(dim & 0xFFFF) + " " +
+               args[3];
+    }
+    if (name == "ptr" && args.size() >= 14) {
+        return text + "(s=" + args[0] + " x=" + args[3] + " y=" + args[4] + " X=" + args[9] + " Y=" + args[10] +
+               " m=" + args[12] + ")";
+    }
+    if (name == "alv") {
+        text += " [";
+        for (std::size_t i = 0; i < args.size(); ++i) text += (i ? " " : "") + args[i];
+        return text + "]";
+    }
+    for (const std::string& a : args) text += " " + a;
+    return text;
+}
+
 std::string messageText(const osc::ReceivedMessage& message, std::string& lastProfile) {
+    if (std::strncmp(message.AddressPattern(), "/tuio2/", 7) == 0) return tuio2Text(message);
     std::string profile = profileOf(message.AddressPattern());
     std::string text;
     if (profile != lastProfile) {

@@ -1,0 +1,119 @@
+#include "service/TuioOutputs.h"
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "ip/NetworkingUtils.h"
+#include "platform/UdpSender.h"
+#include "service/TuioEndpoint.h"
+#include "service/tuio/CopySink.h"
+#include "service/tuio/Tuio2Stream.h"
+
+namespace vexitra {
+
+namespace {
+
+// This machine's address on the way to the destination, for the source
+// string; 0 when it cannot be told.
+std::uint32_t localAddressTowards(const std::string& host, int port) {
+    try {
+        const unsigned long address = GetHostByName(host.c_str());
+        return address == 0 ? 0 : platform::localAddressTowards(static_cast<std::uint32_t>(address), port);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool resolves(const std::string& host) {
+    try {
+        return GetHostByName(host.c_str()) != 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+TuioOutputs::TuioOutputs(const ServiceOptions& options, PortSink wrap, OpenSink open)
+    : version_(options.tuioVersion),
+      copies_(options.tuioCopies),
+      wrap_(std::move(wrap)),
+      open_(std::move(open)) {
+    if (!open_) open_ = &TUIO::openUdpSink;
+}
+
+TouchService::PublisherFactory TuioOutputs::factory() {
+    return [this](const std::string& host, int port) { return makePublisher(host, port); };
+}
+
+std::unique_ptr<TUIO::DatagramSink> TuioOutputs::sinkFor(const std::string& host, int port,
+                                                         bool reachable) {
+    std::unique_ptr<TUIO::DatagramSink> sink = reachable ? open_(host, port) : nullptr;
+    if (!copies_.empty())
+        sink = std::make_unique<TUIO::CopySink>(std::move(sink), TUIO::openCopies(copies_, port),
+                                                TUIO::CopySink::MillisecondClock{}, TUIO::CopySink::Report{},
+                                                TUIO::CopySink::Copying::OnThread);
+    if (wrap_) sink = wrap_(std::move(sink), port);
+    return sink;
+}
+
+bool TuioOutputs::tuio2PortFree(const std::string& host, int port, int tuio2Port) {
+    // 2.0 instead of 1.1 takes the endpoint's own port.
+    if (tuio2Port == port) return true;
+    bool taken = tuio2Port > 65535;
+    if (!taken && service_ != nullptr) {
+        if (const EndpointTable* table = service_->endpoints())
+            taken = table->find(endpointKeyText(tuio2Port)) != table->end();
+    }
+    if (!taken) return true;
+    if (toldCollisions_.insert(port).second) {
+        std::printf("TUIO 2.0 port %d of %s %d is left out: %s\n", tuio2Port, host.c_str(), port,
+                    tuio2Port > 65535 ? "no such port" : "another frame's TUIO port");
+        std::fflush(stdout);
+    }
+    return false;
+}
+
+std::shared_ptr<std::int32_t> TuioOutputs::frameIdsOf(int tuio2Port) {
+    std::shared_ptr<std::int32_t>& ids = frameIds_[tuio2Port];
+    if (!ids) ids = std::make_shared<std::int32_t>(0);
+    return ids;
+}
+
+std::unique_ptr<TUIO::TuioPublisher> TuioOutputs::makePublisher(const std::string& host, int port) {
+    const bool reachable = resolves(host);
+    if (!reachable) {
+        std::printf("could not create socket\n");
+        std::fflush(stdout);
+    }
+    const bool send11 = version_ != TuioVersion::V2_0;
+    const int tuio2Port = version_ == TuioVersion::Both ? port + kTuio2PortOffset : port;
+    const bool send20 = version_ != TuioVersion::V1_1 && tuio2PortFree(host, port, tuio2Port);
+
+    std::unique_ptr<TUIO::DatagramSink> sink11 = send11 ? sinkFor(host, port, reachable) : nullptr;
+    std::unique_ptr<TUIO::Tuio2Stream> stream20;
+    if (send20) {
+        int width = 0;
+        int height = 0;
+        if (service_ != nullptr) {
+            const std::string key = endpointKeyText(port);
+            for (const WantedEndpoint& wanted : service_->deviceSnapshot().endpoints) {
+                if (wanted.key != key) continue;
+                width = wanted.config.ResolutionX;
+                height = wanted.config.ResolutionY;
+                break;
+            }
+        }
+        stream20 = std::make_unique<TUIO::Tuio2Stream>(
+            sinkFor(host, tuio2Port, reachable),
+            TUIO::tuio2Source(kSourceName, port, localAddressTowards(host, tuio2Port)),
+            TUIO::tuio2Dimension(width, height), frameIdsOf(tuio2Port));
+        std::printf("tuio2_server start %s %d\n", host.c_str(), tuio2Port);
+        std::fflush(stdout);
+    }
+    return std::make_unique<TUIO::TuioPublisher>(host, port, std::move(sink11), std::move(stream20),
+                                                 TUIO::TouchTime::now());
+}
+
+}  // namespace vexitra
