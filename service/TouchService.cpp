@@ -81,7 +81,9 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
         std::printf("[Service] link_Device_count = %d \n", snapshot.deviceCount);
         std::fflush(stdout);
     }
+    const DeviceSnapshot before = std::move(snapshot_);
     snapshot_ = snapshot;
+    releaseMouseIfItsFrameWent(before, snapshot);
     if (!table_) return;
     // A display that changed takes effect at once for touch input.
     if (touchInput_ != nullptr)
@@ -104,7 +106,10 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
         started.push_back(endpoint.get());
         fresh->emplace(wanted.key, std::move(endpoint));
     }
-    if (started.empty() && fresh->size() == table_->size()) return;
+    if (started.empty() && fresh->size() == table_->size()) {
+        noteDepartures(before, snapshot);
+        return;
+    }
 
     // The swap. Callbacks look up and queue under writerLock_, so once it is
     // ours none of them still holds the old table, and every event queued up
@@ -123,6 +128,7 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
     TouchEvent event;
     while (ring_.consumerIndex() != boundary)
         if (ring_.pop(event)) dispatchTo(findIn(*old, event.endpointKey), event);
+    noteDepartures(before, snapshot);
 
     for (auto& entry : *old) {
         auto kept = table_->find(entry.first);
@@ -133,6 +139,74 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
     // the same port opens its own.
     old.reset();
     for (TuioEndpoint* endpoint : started) startEndpoint(*endpoint);
+}
+
+void TouchService::drainQueuedEvents(const EndpointTable& table) {
+    std::uint32_t boundary = 0;
+    {
+        std::lock_guard<std::mutex> lock(writerLock_);
+        boundary = ring_.producerIndex();
+    }
+    TouchEvent event;
+    while (ring_.consumerIndex() != boundary)
+        if (ring_.pop(event)) dispatchTo(findIn(table, event.endpointKey), event);
+}
+
+// A frame that leaves sends nothing more, so every event of the port from
+// the reading on is a staying frame's. The events it queued before are
+// dispatched first (they are older than the reading), so that they claim
+// nothing.
+void TouchService::noteDepartures(const DeviceSnapshot& before, const DeviceSnapshot& after) {
+    bool drained = false;
+    for (const WantedEndpoint& wanted : after.endpoints) {
+        auto was = std::find_if(before.endpoints.begin(), before.endpoints.end(),
+                                [&](const WantedEndpoint& w) { return w.key == wanted.key; });
+        if (was == before.endpoints.end() || wanted.frames >= was->frames) continue;
+        if (was->host != wanted.host || was->port != wanted.port) continue;  // a new endpoint
+        TuioEndpoint* endpoint = findIn(*table_, wanted.port);
+        TUIO::TuioPublisher* publisher = endpoint == nullptr ? nullptr : endpoint->publisher();
+        if (publisher == nullptr) continue;
+        if (!drained) {
+            drainQueuedEvents(*table_);
+            drained = true;
+        }
+        endpoint->departed.frameLeft(publisher->cursorIds(), wanted.frames, clockMs_());
+    }
+}
+
+void TouchService::releaseMouseIfItsFrameWent(const DeviceSnapshot& before,
+                                              const DeviceSnapshot& after) {
+    if (mouse_ == nullptr) return;
+    // Mouse events do not say which frame sent them: any frame that could
+    // have pressed and is gone (or no longer emulates the mouse) may be it.
+    if (after.deviceCount < before.deviceCount)
+        mouse_->releaseHeldButton("a frame has gone");
+    else if (after.mouseFrames < before.mouseFrames)
+        mouse_->releaseHeldButton("a frame's mouse emulation is off");
+}
+
+void TouchService::removeDepartedTouches(TuioEndpoint& endpoint, TUIO::TuioPublisher& publisher) {
+    for (std::int32_t touchId : endpoint.departed.take())
+        if (TUIO::TuioCursor* cursor = publisher.findCursor(touchId)) publisher.removeTuioCursor(cursor);
+}
+
+void TouchService::sayGoodbye() {
+    std::unique_ptr<EndpointTable> old;
+    {
+        std::lock_guard<std::mutex> lock(writerLock_);
+        old = std::move(table_);
+        table_ = std::make_unique<EndpointTable>();
+        published_.store(table_.get(), std::memory_order_release);
+    }
+    // What is still queued would only come down to be lifted at once.
+    TouchEvent event;
+    while (!ring_.empty()) ring_.pop(event);
+    if (old)
+        for (auto& entry : *old) retireEndpoint(*entry.second);
+    // The publishers close their sockets and WebSocket listeners.
+    old.reset();
+    if (touchInput_ != nullptr) touchInput_->cancelAllContacts(clockMs_());
+    if (mouse_ != nullptr) mouse_->releaseHeldButton("the service is ending");
 }
 
 TuioEndpoint* TouchService::findIn(const EndpointTable& table, std::int32_t endpointKey) {
@@ -172,7 +246,12 @@ void TouchService::dispatchTo(TuioEndpoint* endpoint, const TouchEvent& event) {
     TUIO::TuioPublisher* publisher = endpoint->publisher();
     if (publisher == nullptr) return;
 
-    if (event.beginFrame != 0) publisher->beginFrame(now_());
+    if (event.beginFrame != 0) {
+        publisher->beginFrame(now_());
+        endpoint->departed.groupBegun();
+    }
+    if (endpoint->departed.pending() && event.eventType >= kTouchUp && event.eventType <= kTouchMove)
+        endpoint->departed.reported(event.touchId);
     switch (event.eventType) {
     case kTouchUp:
         endpoint->touchUp(event.touchId);
@@ -188,9 +267,10 @@ void TouchService::dispatchTo(TuioEndpoint* endpoint, const TouchEvent& event) {
     }
     if (touchInput_ != nullptr) touchInput_->onTouchEvent(event, clockMs_());
     if (event.commitFrame != 0) {
+        const std::uint64_t now = clockMs_();
+        if (endpoint->departed.dueAtCommit(now)) removeDepartedTouches(*endpoint, *publisher);
         publisher->stopUntouchedCursors();
         publisher->commitFrame();
-        const std::uint64_t now = clockMs_();
         endpoint->idleKeepAliveDueMs = now + kIdleKeepAliveMs;
         // The same frame for Windows touch input, right after its datagrams.
         if (touchInput_ != nullptr) touchInput_->onFrameCommitted(endpoint->port, now);
@@ -211,6 +291,14 @@ std::uint32_t TouchService::sendDueIdleKeepAlives() {
         TuioEndpoint& endpoint = *entry.second;
         TUIO::TuioPublisher* publisher = endpoint.publisher();
         if (publisher == nullptr) continue;
+        if (endpoint.departed.dueWhileQuiet(now)) {
+            // A frame of their own: the staying frames send nothing.
+            publisher->beginFrame(now_());
+            removeDepartedTouches(endpoint, *publisher);
+            publisher->commitFrame();
+            endpoint.idleKeepAliveDueMs = now + kIdleKeepAliveMs;
+        }
+        if (endpoint.departed.pending()) next = std::min(next, endpoint.departed.dueMs());
         if (now >= endpoint.idleKeepAliveDueMs) {
             publisher->sendIdleKeepAlives();
             // Paced from now, not from the missed deadline: a loop held up
@@ -236,11 +324,6 @@ bool TouchService::pollOnce() {
     if (!ring_.pop(event)) return false;
     dispatchTouchEvent(event);
     return true;
-}
-
-void TouchService::runMainLoop() {
-    static const std::atomic<bool> never{false};
-    for (;;) runMainLoopUntil(never);
 }
 
 void TouchService::runMainLoopUntil(const std::atomic<bool>& stop) {

@@ -22,6 +22,7 @@
 
 #include "devicelib/DeviceLibrary.h"
 #include "service/DeviceSnapshot.h"
+#include "service/MouseEmulator.h"
 #include "service/TouchEvent.h"
 #include "service/TouchEventRing.h"
 #include "service/TuioEndpoint.h"
@@ -54,6 +55,10 @@ public:
     // injected as touch contacts. Null (the default) for none. Set before
     // enumerateEndpoints(); it must outlive the service.
     void setTouchInput(touchinput::TouchInput* touchInput) { touchInput_ = touchInput; }
+    // The mouse emulation whose held button a departing frame lets go
+    // (see updateEndpoints()). Null (the default) for none; it must outlive
+    // the service.
+    void setMouseEmulator(MouseEmulator* mouse) { mouse_ = mouse; }
 
     // Builds the endpoint table from each frame's host configuration and
     // makes it visible to the callback. Prints the device count line. Once only.
@@ -75,8 +80,17 @@ public:
     // whose address changed gets a new publisher and its start line, once
     // the endpoints that go have gone; one that is no longer wanted first
     // receives the events queued for it, then sends its clients an empty
-    // "alive" and goes. Needs startPublishers() to have run.
+    // "alive" and goes. A kept endpoint that lost one of its frames loses
+    // that frame's touches (see DepartedTouches). Fewer devices, or fewer
+    // frames with mouse emulation, release a held mouse button. Needs
+    // startPublishers() to have run.
     void updateEndpoints(const DeviceSnapshot& snapshot);
+
+    // Main thread, once the main loop has ended: the events still queued are
+    // dropped, every endpoint sends its clients an empty "alive" and closes,
+    // touch contacts are cancelled and a held mouse button is released.
+    // Later events are dropped.
+    void sayGoodbye();
 
     // Library thread. Drops events with touch id 0 and type 0, and events
     // for endpoints that are unknown or have no publisher yet. Never throws.
@@ -86,8 +100,9 @@ public:
     // True when an event was dispatched.
     bool pollOnce();
     // Main thread: has each publisher that committed no frame for
-    // kIdleKeepAliveMs send its keep-alives. Answers the milliseconds until
-    // the next ones are due, TouchEventRing::kWaitForever when there is no
+    // kIdleKeepAliveMs send its keep-alives, and lets the touches of departed
+    // frames go once they are due. Answers the milliseconds until the next
+    // of either is due, TouchEventRing::kWaitForever when there is no
     // publisher.
     std::uint32_t sendDueIdleKeepAlives();
     // Main thread: lifts the touch contacts whose frames went quiet. Answers
@@ -95,13 +110,11 @@ public:
     // when none can be.
     std::uint32_t liftLostTouchContacts();
 
-    // Main thread: dispatches events one per pass in ring order for good.
-    // With the ring empty it sleeps until the callback queues an event or
-    // the next keep-alives are due, so an idle service costs next to no
-    // processor time.
-    [[noreturn]] void runMainLoop();
-    // The same loop with a way out, for tests and benchmarks: returns once
-    // stop is set and the loop has been woken (wakeMainLoop()).
+    // Main thread: dispatches events one per pass in ring order until stop
+    // is set and the loop has been woken (wakeMainLoop()). With the ring
+    // empty it sleeps until the callback queues an event or the next
+    // keep-alives are due, so an idle service costs next to no processor
+    // time.
     void runMainLoopUntil(const std::atomic<bool>& stop);
     // Any thread: wakes a sleeping main loop so that it looks at its stop flag.
     void wakeMainLoop() { ring_.wake(); }
@@ -124,12 +137,21 @@ private:
     // The one place where an endpoint starts serving and the one where it stops.
     void startEndpoint(TuioEndpoint& endpoint);
     void retireEndpoint(TuioEndpoint& endpoint);
+    // Dispatches the events queued so far, routed by the table they were
+    // queued under.
+    void drainQueuedEvents(const EndpointTable& table);
+    // The kept endpoints that serve fewer frames than before.
+    void noteDepartures(const DeviceSnapshot& before, const DeviceSnapshot& after);
+    void releaseMouseIfItsFrameWent(const DeviceSnapshot& before, const DeviceSnapshot& after);
+    // Takes the departed frames' touches out of the publisher's list.
+    static void removeDepartedTouches(TuioEndpoint& endpoint, TUIO::TuioPublisher& publisher);
 
     DeviceLibrary& library_;
     PublisherFactory makePublisher_;
     TimeSource now_;
     MillisecondClock clockMs_;
     touchinput::TouchInput* touchInput_ = nullptr;
+    MouseEmulator* mouse_ = nullptr;
     TouchEventRing ring_;
     std::mutex writerLock_;
     std::unique_ptr<EndpointTable> table_;

@@ -52,6 +52,11 @@ std::uint32_t TouchInput::serviceLostLifts(std::uint64_t nowMs) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, TouchContacts::kLostLiftMs));
 }
 
+void TouchInput::cancelAllContacts(std::uint64_t nowMs) {
+    // Every contact counts as lost once a whole loss period has passed.
+    inject(contacts_.liftLost(nowMs + TouchContacts::kLostLiftMs));
+}
+
 void TouchInput::inject(const std::vector<platform::TouchContact>& frame) {
     if (frame.empty()) return;
     if (injector_.inject(frame.data(), frame.size())) {

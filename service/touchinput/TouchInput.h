@@ -45,6 +45,8 @@ public:
     // While no frame comes: lifts the contacts lost by now. Answers the
     // milliseconds until the next one may be lost, kNothingDue without any.
     std::uint32_t serviceLostLifts(std::uint64_t nowMs);
+    // The service ends: every live contact comes up in one injected frame.
+    void cancelAllContacts(std::uint64_t nowMs);
 
     const TouchContacts& contacts() const { return contacts_; }
 

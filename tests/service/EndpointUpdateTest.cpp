@@ -26,75 +26,9 @@ using vexitra::TouchEvent;
 
 namespace {
 
-// Counts the publishers alive, through their sinks.
-struct LiveSinks {
-    int count = 0;
-};
-
-class CountingSink : public servicetest::CaptureSink {
-public:
-    CountingSink(std::shared_ptr<Capture> capture, std::shared_ptr<LiveSinks> live)
-        : CaptureSink(std::move(capture)), live_(std::move(live)) {
-        ++live_->count;
-    }
-    ~CountingSink() override { --live_->count; }
-
-private:
-    std::shared_ptr<LiveSinks> live_;
-};
-
-class EndpointUpdateTest : public ::testing::Test {
+class EndpointUpdateTest : public ::testing::Test, public servicetest::ServiceHarness {
 protected:
     void SetUp() override { fakeLibrary() = {}; }
-
-    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
-    // What each destination ("host port") received, whichever publisher sent it.
-    std::map<std::string, std::shared_ptr<Capture>> received;
-    std::shared_ptr<LiveSinks> live = std::make_shared<LiveSinks>();
-    std::uint64_t nowMs = 6010;
-    vexitra::TouchService service{
-        library,
-        [this](const std::string& host, int port) {
-            std::shared_ptr<Capture>& capture = received[host + " " + std::to_string(port)];
-            if (!capture) capture = std::make_shared<Capture>();
-            return std::make_unique<TUIO::TuioPublisher>(
-                host, port, std::make_unique<CountingSink>(capture, live),
-                TUIO::TouchTime::fromMilliseconds(6000000));
-        },
-        [this] { return TUIO::TouchTime::fromMilliseconds(nowMs); }, [] { return std::uint64_t{50000}; }};
-
-    std::string start(std::vector<FakeFrame> frames) {
-        fakeLibrary().frames = std::move(frames);
-        testing::internal::CaptureStdout();
-        service.enumerateEndpoints();
-        service.startPublishers();
-        const std::string out = testing::internal::GetCapturedStdout();
-        clearReceived();
-        return out;
-    }
-    // The frames change; the service reads them and applies what it read.
-    std::string change(std::vector<FakeFrame> frames) {
-        fakeLibrary().frames = std::move(frames);
-        testing::internal::CaptureStdout();
-        service.updateEndpoints(vexitra::readDeviceSnapshot(library));
-        return testing::internal::GetCapturedStdout();
-    }
-    void clearReceived() {
-        for (auto& entry : received) entry.second->datagrams.clear();
-    }
-    std::vector<std::string> sentTo(const std::string& destination) {
-        auto it = received.find(destination);
-        return it == received.end() ? std::vector<std::string>{} : describeAll(it->second->datagrams);
-    }
-    void deliver(const TouchEvent& e) {
-        service.onTuioTouch(e);
-        while (service.pollOnce()) {
-        }
-    }
-    const vexitra::TuioEndpoint* endpoint(const std::string& key) {
-        auto it = service.endpoints()->find(key);
-        return it == service.endpoints()->end() ? nullptr : it->second.get();
-    }
 };
 
 const std::string kCreated[] = {"/tuio/2Dcur alive | /tuio/2Dcur fseq -1",

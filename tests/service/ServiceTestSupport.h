@@ -3,13 +3,17 @@
 // a readable rendering of TUIO bundles, and a fake frame library.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "devicelib/DeviceRecords.h"
+#include "devicelib/DeviceLibrary.h"
 #include "devicelib/EntryPoints.h"
+#include "service/TouchEvent.h"
+#include "service/TouchService.h"
 #include "service/tuio/DatagramSink.h"
 #include "service/tuio/TuioPublisher.h"
 
@@ -58,5 +62,53 @@ struct FakeLibraryState {
 FakeLibraryState& fakeLibrary();
 vexitra::EntryPoints fakeEntryPoints();
 FakeFrame tuioFrame(int tuioMode, std::uint16_t port, const char* address);
+
+// Counts the publishers alive, through their sinks.
+struct LiveSinks {
+    int count = 0;
+};
+
+class CountingSink : public CaptureSink {
+public:
+    CountingSink(std::shared_ptr<Capture> capture, std::shared_ptr<LiveSinks> live)
+        : CaptureSink(std::move(capture)), live_(std::move(live)) {
+        ++live_->count;
+    }
+    ~CountingSink() override { --live_->count; }
+
+private:
+    std::shared_ptr<LiveSinks> live_;
+};
+
+// A touch service on the fake library (reset it before use), as the main
+// thread drives it: its publishers record what each destination
+// ("host port") receives, whichever publisher sent it, and both its clocks
+// are the harness's to set.
+class ServiceHarness {
+public:
+    ServiceHarness();
+    virtual ~ServiceHarness() = default;
+
+    vexitra::DeviceLibrary library{fakeEntryPoints()};
+    std::map<std::string, std::shared_ptr<Capture>> received;
+    std::shared_ptr<LiveSinks> live = std::make_shared<LiveSinks>();
+    // Publishers are created at an uptime of 6000 s, which puts their first
+    // frame time and keep-alive marks at 6 s.
+    std::uint64_t nowMs = 6010;
+    // The steady clock that paces the keep-alives of quiet spells.
+    std::uint64_t clockMs = 50000;
+    vexitra::TouchService service;
+
+    // Enumerates and starts the publishers; answers the console output.
+    std::string start(std::vector<FakeFrame> frames);
+    // The frames change; the service reads them and applies what it read.
+    // Answers the console output.
+    std::string change(std::vector<FakeFrame> frames);
+    void clearReceived();
+    std::vector<std::string> sentTo(const std::string& destination) const;
+    // Queues the event as the library's callback does and dispatches the queue.
+    void deliver(const vexitra::TouchEvent& e);
+    const vexitra::TuioEndpoint* endpoint(const std::string& key) const;
+};
 
 }  // namespace servicetest
