@@ -46,8 +46,8 @@ struct DeviceSnapshot {
     int deviceCount = 0;                   // as the library reported it
     std::vector<WantedEndpoint> endpoints;  // in endpoint table order (by key text)
     // The frames whose mouse events may reach the host: mouse emulation on
-    // and TUIO not set to "without mouse". Fewer than before, or fewer
-    // devices, and a held button may have lost the frame that holds it.
+    // and TUIO not set to "without mouse". Fewer than before, and a held
+    // button may have lost the frame that holds it.
     int mouseFrames = 0;
     bool operator==(const DeviceSnapshot& other) const {
         return deviceCount == other.deviceCount && endpoints == other.endpoints &&

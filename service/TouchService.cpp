@@ -179,10 +179,10 @@ void TouchService::releaseMouseIfItsFrameWent(const DeviceSnapshot& before,
     if (mouse_ == nullptr) return;
     // Mouse events do not say which frame sent them: any frame that could
     // have pressed and is gone (or no longer emulates the mouse) may be it.
-    if (after.deviceCount < before.deviceCount)
-        mouse_->releaseHeldButton("a frame has gone");
-    else if (after.mouseFrames < before.mouseFrames)
-        mouse_->releaseHeldButton("a frame's mouse emulation is off");
+    // A frame whose record could not be read counts as not emulating.
+    if (after.mouseFrames >= before.mouseFrames) return;
+    mouse_->releaseHeldButton(after.deviceCount < before.deviceCount ? "a frame has gone"
+                                                                     : "a frame's mouse emulation is off");
 }
 
 void TouchService::removeDepartedTouches(TuioEndpoint& endpoint, TUIO::TuioPublisher& publisher) {

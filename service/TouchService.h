@@ -81,8 +81,8 @@ public:
     // the endpoints that go have gone; one that is no longer wanted first
     // receives the events queued for it, then sends its clients an empty
     // "alive" and goes. A kept endpoint that lost one of its frames loses
-    // that frame's touches (see DepartedTouches). Fewer devices, or fewer
-    // frames with mouse emulation, release a held mouse button. Needs
+    // that frame's touches (see DepartedTouches). Fewer frames with mouse
+    // emulation release a held mouse button. Needs
     // startPublishers() to have run.
     void updateEndpoints(const DeviceSnapshot& snapshot);
 

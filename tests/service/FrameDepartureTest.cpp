@@ -177,7 +177,8 @@ TEST_F(FrameDepartureTest, AHeldButtonGoesWithAFrameThatMayHaveHeldIt) {
     FakeFrame moved = onPort(1);
     moved.config.TuioPort = 4444;
     const Case cases[] = {
-        {"a frame leaves", {onPort(1), onPort(0)}, {onPort(1)}, "a frame has gone"},
+        {"a frame leaves", {onPort(1), onPort(0)}, {onPort(0)}, "a frame has gone"},
+        {"a frame without mouse emulation leaves", {onPort(1), onPort(0)}, {onPort(1)}, nullptr},
         {"mouse emulation switched off", {onPort(1)}, {onPort(0)}, "a frame's mouse emulation is off"},
         {"TUIO without mouse", {onPort(1)}, {withoutMouse}, "a frame's mouse emulation is off"},
         {"TUIO switched off, the mouse stays", {onPort(1)}, {tuioOff}, nullptr},
