@@ -43,7 +43,11 @@ void TouchService::startPublishers() {
 }
 
 void TouchService::startEndpoint(TuioEndpoint& endpoint) {
-    endpoint.attachPublisher(makePublisher_(endpoint.host, endpoint.port));
+    attach(endpoint, makePublisher_(endpoint.host, endpoint.port));
+}
+
+void TouchService::attach(TuioEndpoint& endpoint, std::unique_ptr<TUIO::TuioPublisher> publisher) {
+    endpoint.attachPublisher(std::move(publisher));
     // Creation has just told the clients that nothing is alive.
     endpoint.idleKeepAliveDueMs = clockMs_() + kIdleKeepAliveMs;
     std::printf("tuio_server start %s %d\n", endpoint.host.c_str(), endpoint.port);
@@ -94,7 +98,7 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
     // one; new ones come without a publisher, so the callback drops their
     // events until they are started below.
     auto fresh = std::make_unique<EndpointTable>();
-    std::vector<TuioEndpoint*> started;
+    std::vector<std::shared_ptr<TuioEndpoint>> started;
     for (const WantedEndpoint& wanted : snapshot.endpoints) {
         auto old = table_->find(wanted.key);
         if (old != table_->end() && old->second->host == wanted.host &&
@@ -103,7 +107,7 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
             continue;
         }
         auto endpoint = std::make_shared<TuioEndpoint>(wanted.host, wanted.port);
-        started.push_back(endpoint.get());
+        started.push_back(endpoint);
         fresh->emplace(wanted.key, std::move(endpoint));
     }
     if (started.empty() && fresh->size() == table_->size()) {
@@ -133,12 +137,32 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
     for (auto& entry : *old) {
         auto kept = table_->find(entry.first);
         if (kept != table_->end() && kept->second == entry.second) continue;
+        // One still being started is not made, or goes unattached.
+        if (entry.second->publisher() == nullptr && starter_) starter_->cancel(entry.second.get());
         retireEndpoint(*entry.second);
     }
     // The publishers that went close their sockets before a publisher for
     // the same port opens its own.
     old.reset();
-    for (TuioEndpoint* endpoint : started) startEndpoint(*endpoint);
+    if (started.empty()) return;
+    if (!starter_)
+        starter_ = std::make_unique<EndpointStarter>(makePublisher_, [this] {
+            startsMade_.store(true, std::memory_order_release);
+            ring_.wake();
+        });
+    for (auto& endpoint : started) starter_->request(std::move(endpoint));
+}
+
+void TouchService::attachStartedEndpoints(bool wait) {
+    if (!starter_) return;
+    if (wait) starter_->waitIdle();
+    startsMade_.store(false, std::memory_order_relaxed);
+    for (EndpointStarter::Made& made : starter_->takeMade()) {
+        // Only an endpoint of the table now: one replaced meanwhile was
+        // cancelled, and this is belt and braces.
+        if (!table_ || findIn(*table_, made.endpoint->port) != made.endpoint.get()) continue;
+        if (made.publisher) attach(*made.endpoint, std::move(made.publisher));
+    }
 }
 
 void TouchService::drainQueuedEvents(const EndpointTable& table) {
@@ -191,6 +215,9 @@ void TouchService::removeDepartedTouches(TuioEndpoint& endpoint, TUIO::TuioPubli
 }
 
 void TouchService::sayGoodbye() {
+    // A publisher still being made (a host name that resolves slowly) holds
+    // the end up until it is made.
+    starter_.reset();
     std::unique_ptr<EndpointTable> old;
     {
         std::lock_guard<std::mutex> lock(writerLock_);
@@ -329,6 +356,7 @@ bool TouchService::pollOnce() {
 void TouchService::runMainLoopUntil(const std::atomic<bool>& stop) {
     while (!stop.load(std::memory_order_acquire)) {
         applyOfferedDevices();
+        if (startsMade_.load(std::memory_order_acquire)) attachStartedEndpoints(false);
         if (pollOnce()) {
             if (ring_.droppedCount() != reportedDrops_) reportDrops(false);
             // One busy frame must not starve the keep-alives of the others.

@@ -22,6 +22,7 @@
 
 #include "devicelib/DeviceLibrary.h"
 #include "service/DeviceSnapshot.h"
+#include "service/EndpointStarter.h"
 #include "service/MouseEmulator.h"
 #include "service/TouchEvent.h"
 #include "service/TouchEventRing.h"
@@ -77,14 +78,22 @@ public:
     // Main thread: brings the table up to date with the snapshot. Prints the
     // device count line when the count changed. An endpoint whose key, host
     // and port are still wanted stays as it is; a wanted one that is new or
-    // whose address changed gets a new publisher and its start line, once
-    // the endpoints that go have gone; one that is no longer wanted first
+    // whose address changed gets a new publisher, made off the main loop
+    // once the endpoints that go have gone (see EndpointStarter), and its
+    // start line when the main loop attaches it; until then its events are
+    // dropped. One that is no longer wanted first
     // receives the events queued for it, then sends its clients an empty
     // "alive" and goes. A kept endpoint that lost one of its frames loses
     // that frame's touches (see DepartedTouches). Fewer frames with mouse
     // emulation release a held mouse button. Needs
     // startPublishers() to have run.
     void updateEndpoints(const DeviceSnapshot& snapshot);
+
+    // Main thread: attaches the publishers made off the main loop since the
+    // last call and prints their start lines. With wait, first waits until
+    // every one requested so far is made. The main loop calls it on every
+    // pass that one was made.
+    void attachStartedEndpoints(bool wait);
 
     // Main thread, once the main loop has ended: the events still queued are
     // dropped, every endpoint sends its clients an empty "alive" and closes,
@@ -136,6 +145,7 @@ private:
     void dispatchTo(TuioEndpoint* endpoint, const TouchEvent& event);
     // The one place where an endpoint starts serving and the one where it stops.
     void startEndpoint(TuioEndpoint& endpoint);
+    void attach(TuioEndpoint& endpoint, std::unique_ptr<TUIO::TuioPublisher> publisher);
     void retireEndpoint(TuioEndpoint& endpoint);
     // Dispatches the events queued so far, routed by the table they were
     // queued under.
@@ -164,6 +174,11 @@ private:
     // Drops already told on the console, and when that was last done.
     std::uint64_t reportedDrops_ = 0;
     std::uint64_t lastDropReportMs_ = 0;
+    // Made on the first update that brings an endpoint; set when it has
+    // made a publisher the main loop has not attached yet.
+    std::atomic<bool> startsMade_{false};
+    // Last, so that its thread stops before anything it uses goes.
+    std::unique_ptr<EndpointStarter> starter_;
 };
 
 }  // namespace vexitra

@@ -174,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 now[in.ConsumeIntegralInRange<std::size_t>(0, now.size() - 1)] =
                     makeFrame(static_cast<int>(now.size()));
             service.updateEndpoints(readDeviceSnapshot(*library));
+            service.attachStartedEndpoints(true);
             break;
         }
         }

@@ -164,6 +164,7 @@ TEST(DeviceFollowerTest, APostedDeviceNoticeBringsTheTableUpToDate) {
         ASSERT_TRUE(platform::postWindowMessage(registered.load(), vexitra::kMsgDump, 0));
         ASSERT_TRUE(platform::postWindowMessage(registered.load(), vexitra::kMsgUsbConnect, 1));
         ASSERT_TRUE(waitUntil([&] { return service.applyOfferedDevices(); }));
+        service.attachStartedEndpoints(true);
     }
     EXPECT_EQ(registered.load(), nullptr) << "the library forgets the window before it goes";
     EXPECT_EQ(testing::internal::GetCapturedStdout(),

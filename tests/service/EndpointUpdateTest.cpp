@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -179,6 +182,7 @@ TEST_F(EndpointUpdateTest, OffersAreTakenByTheMainLoopNewestFirst) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(service.applyOfferedDevices());
     EXPECT_FALSE(service.applyOfferedDevices());
+    service.attachStartedEndpoints(true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[Service] link_Device_count = 2 \ntuio_server start 10.0.0.3 5555\n");
     EXPECT_EQ(received.count("10.0.0.2 4444"), 0u);
@@ -244,10 +248,13 @@ TEST_F(EndpointUpdateTest, UpdatesRacingCallbacksRouteEveryEventByItsOwnPort) {
         std::this_thread::yield();
         fakeLibrary().frames = setups[round % setups.size()];
         service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+        // As the main loop does: what is made by now serves from now on.
+        service.attachStartedEndpoints(false);
         for (int i = 0; i < 50; ++i) service.pollOnce();
     }
     stop = true;
     for (auto& w : writers) w.join();
+    service.attachStartedEndpoints(true);
     while (service.pollOnce()) {
     }
     testing::internal::GetCapturedStdout();
@@ -271,3 +278,132 @@ TEST_F(EndpointUpdateTest, UpdatesRacingCallbacksRouteEveryEventByItsOwnPort) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name server that answers only when the test lets it.
+struct SlowResolver {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answer = false;
+    bool asked = false;
+    std::thread::id askedOn;
+};
+
+}  // namespace
+
+// A reading that brings an endpoint whose address has to be looked up: the
+// main loop goes on with the other ports while the name resolves, and the
+// new endpoint serves once its publisher is made.
+TEST(EndpointStartTest, ANewEndpointIsMadeOffTheMainLoopWhileTheOthersGoOn) {
+    fakeLibrary() = {};
+    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
+    SlowResolver resolver;
+    std::map<std::string, std::shared_ptr<Capture>> received;
+    std::mutex receivedLock;
+    vexitra::TouchService service(
+        library,
+        [&](const std::string& host, int port) {
+            if (host == "slow.example") {
+                std::unique_lock<std::mutex> guard(resolver.lock);
+                resolver.asked = true;
+                resolver.askedOn = std::this_thread::get_id();
+                resolver.changed.notify_all();
+                // Bounded, so that a lookup on the main loop fails the test
+                // rather than hanging it.
+                resolver.changed.wait_for(guard, std::chrono::seconds(10), [&] { return resolver.answer; });
+            }
+            std::shared_ptr<Capture> capture = std::make_shared<Capture>();
+            {
+                std::lock_guard<std::mutex> guard(receivedLock);
+                received[host] = capture;
+            }
+            return servicetest::capturingPublisher(capture, 6000000, host, port);
+        },
+        [] { return TUIO::TouchTime::fromMilliseconds(6010); }, [] { return std::uint64_t{50000}; });
+    fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1")};
+    testing::internal::CaptureStdout();
+    service.enumerateEndpoints();
+    service.startPublishers();
+
+    fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 4444, "slow.example")};
+    service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    {
+        std::unique_lock<std::mutex> guard(resolver.lock);
+        resolver.changed.wait(guard, [&] { return resolver.asked; });
+    }
+    EXPECT_NE(resolver.askedOn, std::this_thread::get_id());
+    // The lookup hangs; port 3333's touches still go out, 4444's are dropped.
+    service.onTuioTouch(TouchEvent{3333, 1, 2, 0.5f, 0.5f, 1, 1});
+    service.onTuioTouch(TouchEvent{4444, 1, 2, 0.5f, 0.5f, 1, 1});
+    while (service.pollOnce()) {
+    }
+    service.attachStartedEndpoints(false);
+    ASSERT_NE(service.endpoints()->find("4444"), service.endpoints()->end());
+    EXPECT_EQ(service.endpoints()->at("4444")->publisher(), nullptr);
+    {
+        std::lock_guard<std::mutex> guard(receivedLock);
+        EXPECT_EQ(describeAll(received["10.0.0.1"]->datagrams).back(),
+                  "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 0");
+    }
+
+    {
+        std::lock_guard<std::mutex> guard(resolver.lock);
+        resolver.answer = true;
+    }
+    resolver.changed.notify_all();
+    service.attachStartedEndpoints(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Service] link_Device_count = 1 \ntuio_server start 10.0.0.1 3333\n"
+              "[Service] link_Device_count = 2 \ntuio_server start slow.example 4444\n");
+    service.onTuioTouch(TouchEvent{4444, 1, 2, 0.5f, 0.5f, 1, 1});
+    while (service.pollOnce()) {
+    }
+    std::lock_guard<std::mutex> guard(receivedLock);
+    EXPECT_EQ(describeAll(received["slow.example"]->datagrams).back(),
+              "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 0");
+}
+
+// An endpoint given up while its name still resolves never serves; the
+// one that replaces it does, and no publisher of the given-up one stays.
+TEST(EndpointStartTest, AnEndpointGivenUpWhileStartingIsNeverAttached) {
+    fakeLibrary() = {};
+    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
+    SlowResolver resolver;
+    auto live = std::make_shared<servicetest::LiveSinks>();
+    vexitra::TouchService service(library, [&](const std::string& host, int port) {
+        if (host == "slow.example") {
+            std::unique_lock<std::mutex> guard(resolver.lock);
+            resolver.asked = true;
+            resolver.changed.notify_all();
+            resolver.changed.wait(guard, [&] { return resolver.answer; });
+        }
+        return std::make_unique<TUIO::TuioPublisher>(
+            host, port, std::make_unique<servicetest::CountingSink>(std::make_shared<Capture>(), live),
+            TUIO::TouchTime::fromMilliseconds(6000000));
+    });
+    testing::internal::CaptureStdout();
+    service.enumerateEndpoints();
+    service.startPublishers();
+    fakeLibrary().frames = {tuioFrame(1, 3333, "slow.example")};
+    service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    {
+        std::unique_lock<std::mutex> guard(resolver.lock);
+        resolver.changed.wait(guard, [&] { return resolver.asked; });
+    }
+    fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1")};
+    service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    {
+        std::lock_guard<std::mutex> guard(resolver.lock);
+        resolver.answer = true;
+    }
+    resolver.changed.notify_all();
+    service.attachStartedEndpoints(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Service] link_Device_count = 0 \n[Service] link_Device_count = 1 \n"
+              "tuio_server start 10.0.0.1 3333\n");
+    EXPECT_EQ(service.endpoints()->at("3333")->host, "10.0.0.1");
+    EXPECT_NE(service.endpoints()->at("3333")->publisher(), nullptr);
+    // The given-up publisher goes on the starter's thread, soon.
+    while (live->count.load() != 1) std::this_thread::yield();
+}

@@ -115,6 +115,7 @@ std::string ServiceHarness::change(std::vector<FakeFrame> frames) {
     fakeLibrary().frames = std::move(frames);
     testing::internal::CaptureStdout();
     service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    service.attachStartedEndpoints(true);
     return testing::internal::GetCapturedStdout();
 }
 

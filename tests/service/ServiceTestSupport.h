@@ -2,6 +2,7 @@
 // Helpers for the service tests: a datagram sink that keeps what it is given,
 // a readable rendering of TUIO bundles, and a fake frame library.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,8 +65,9 @@ vexitra::EntryPoints fakeEntryPoints();
 FakeFrame tuioFrame(int tuioMode, std::uint16_t port, const char* address);
 
 // Counts the publishers alive, through their sinks.
+// Publishers given up while being started go on the starter's thread.
 struct LiveSinks {
-    int count = 0;
+    std::atomic<int> count{0};
 };
 
 class CountingSink : public CaptureSink {
@@ -101,8 +103,8 @@ public:
 
     // Enumerates and starts the publishers; answers the console output.
     std::string start(std::vector<FakeFrame> frames);
-    // The frames change; the service reads them and applies what it read.
-    // Answers the console output.
+    // The frames change; the service reads them, applies what it read and
+    // attaches the publishers that brings. Answers the console output.
     std::string change(std::vector<FakeFrame> frames);
     void clearReceived();
     std::vector<std::string> sentTo(const std::string& destination) const;
