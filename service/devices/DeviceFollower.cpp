@@ -4,6 +4,8 @@
 
 namespace vexitra {
 
+bool isDeviceNotice(unsigned message) { return message == kMsgUsbConnect; }
+
 DeviceFollower::DeviceFollower(DeviceLibrary& library, TouchService& service,
                                RereadSchedule::Timing timing)
     : library_(library),
@@ -14,7 +16,7 @@ DeviceFollower::DeviceFollower(DeviceLibrary& library, TouchService& service,
     notices_ = platform::DeviceNoticeWindow::start(
         [&library](void* window) { library.registerVexitraUSBEvent(window); },
         [this](unsigned message, std::uintptr_t) {
-            if (message == kMsgUsbConnect) watcher_.notice();
+            if (isDeviceNotice(message)) watcher_.notice();
         });
 }
 

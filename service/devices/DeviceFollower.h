@@ -16,6 +16,10 @@
 
 namespace vexitra {
 
+// The library's window messages that tell of devices coming or going; the
+// others (touch parameters, dumps, firmware steps) change no reading.
+bool isDeviceNotice(unsigned message);
+
 class DeviceFollower {
 public:
     DeviceFollower(DeviceLibrary& library, TouchService& service,

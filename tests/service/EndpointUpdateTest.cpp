@@ -299,6 +299,7 @@ TEST(EndpointStartTest, ANewEndpointIsMadeOffTheMainLoopWhileTheOthersGoOn) {
     fakeLibrary() = {};
     vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
     SlowResolver resolver;
+    std::atomic<std::uint64_t> clockMs{50000};
     std::map<std::string, std::shared_ptr<Capture>> received;
     std::mutex receivedLock;
     vexitra::TouchService service(
@@ -320,7 +321,7 @@ TEST(EndpointStartTest, ANewEndpointIsMadeOffTheMainLoopWhileTheOthersGoOn) {
             }
             return servicetest::capturingPublisher(capture, 6000000, host, port);
         },
-        [] { return TUIO::TouchTime::fromMilliseconds(6010); }, [] { return std::uint64_t{50000}; });
+        [] { return TUIO::TouchTime::fromMilliseconds(6010); }, [&] { return clockMs.load(); });
     fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1")};
     testing::internal::CaptureStdout();
     service.enumerateEndpoints();
@@ -345,6 +346,16 @@ TEST(EndpointStartTest, ANewEndpointIsMadeOffTheMainLoopWhileTheOthersGoOn) {
         std::lock_guard<std::mutex> guard(receivedLock);
         EXPECT_EQ(describeAll(received["10.0.0.1"]->datagrams).back(),
                   "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 0");
+    }
+    // The keep-alive pass passes over the endpoint without a publisher and
+    // serves the others; its deadline is theirs.
+    clockMs += vexitra::TouchService::kIdleKeepAliveMs;
+    EXPECT_EQ(service.sendDueIdleKeepAlives(), vexitra::TouchService::kIdleKeepAliveMs);
+    {
+        std::lock_guard<std::mutex> guard(receivedLock);
+        const auto sent = describeAll(received["10.0.0.1"]->datagrams);
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent[sent.size() - 2], "/tuio/2Dcur alive 1 | /tuio/2Dcur fseq -1");
     }
 
     {
