@@ -90,22 +90,16 @@ FakeFrame tuioFrame(int tuioMode, std::uint16_t port, const char* address) {
 }
 
 ServiceHarness::ServiceHarness()
-    : service(
-          library,
-          [this](const std::string& host, int port) {
-              std::shared_ptr<Capture>& capture = received[host + " " + std::to_string(port)];
-              if (!capture) capture = std::make_shared<Capture>();
-              return std::make_unique<TUIO::TuioPublisher>(
-                  host, port, std::make_unique<CountingSink>(capture, live),
-                  TUIO::TouchTime::fromMilliseconds(6000000));
-          },
-          [this] { return TUIO::TouchTime::fromMilliseconds(nowMs); }, [this] { return clockMs; }) {}
+    : ServiceRig(fakeEntryPoints(), [this](const std::string& host, int port) {
+          std::shared_ptr<Capture>& capture = received[host + " " + std::to_string(port)];
+          if (!capture) capture = std::make_shared<Capture>();
+          return std::make_unique<CountingSink>(capture, live);
+      }) {}
 
 std::string ServiceHarness::start(std::vector<FakeFrame> frames) {
     fakeLibrary().frames = std::move(frames);
     testing::internal::CaptureStdout();
-    service.enumerateEndpoints();
-    service.startPublishers();
+    startService();
     const std::string out = testing::internal::GetCapturedStdout();
     clearReceived();
     return out;
@@ -114,8 +108,7 @@ std::string ServiceHarness::start(std::vector<FakeFrame> frames) {
 std::string ServiceHarness::change(std::vector<FakeFrame> frames) {
     fakeLibrary().frames = std::move(frames);
     testing::internal::CaptureStdout();
-    service.updateEndpoints(vexitra::readDeviceSnapshot(library));
-    service.attachStartedEndpoints(true);
+    reread();
     return testing::internal::GetCapturedStdout();
 }
 
@@ -126,12 +119,6 @@ void ServiceHarness::clearReceived() {
 std::vector<std::string> ServiceHarness::sentTo(const std::string& destination) const {
     auto it = received.find(destination);
     return it == received.end() ? std::vector<std::string>{} : describeAll(it->second->datagrams);
-}
-
-void ServiceHarness::deliver(const vexitra::TouchEvent& e) {
-    service.onTuioTouch(e);
-    while (service.pollOnce()) {
-    }
 }
 
 const vexitra::TuioEndpoint* ServiceHarness::endpoint(const std::string& key) const {

@@ -17,6 +17,7 @@
 #include "service/TouchService.h"
 #include "service/tuio/DatagramSink.h"
 #include "service/tuio/TuioPublisher.h"
+#include "tests/support/ServiceRig.h"
 
 namespace servicetest {
 
@@ -82,24 +83,15 @@ private:
     std::shared_ptr<LiveSinks> live_;
 };
 
-// A touch service on the fake library (reset it before use), as the main
-// thread drives it: its publishers record what each destination
-// ("host port") receives, whichever publisher sent it, and both its clocks
-// are the harness's to set.
-class ServiceHarness {
+// The service rig on the fake library (reset it before use): what each
+// destination ("host port") receives, whichever publisher sent it, and the
+// console lines of each step.
+class ServiceHarness : public testsupport::ServiceRig {
 public:
     ServiceHarness();
-    virtual ~ServiceHarness() = default;
 
-    vexitra::DeviceLibrary library{fakeEntryPoints()};
     std::map<std::string, std::shared_ptr<Capture>> received;
     std::shared_ptr<LiveSinks> live = std::make_shared<LiveSinks>();
-    // Publishers are created at an uptime of 6000 s, which puts their first
-    // frame time and keep-alive marks at 6 s.
-    std::uint64_t nowMs = 6010;
-    // The steady clock that paces the keep-alives of quiet spells.
-    std::uint64_t clockMs = 50000;
-    vexitra::TouchService service;
 
     // Enumerates and starts the publishers; answers the console output.
     std::string start(std::vector<FakeFrame> frames);
@@ -108,8 +100,6 @@ public:
     std::string change(std::vector<FakeFrame> frames);
     void clearReceived();
     std::vector<std::string> sentTo(const std::string& destination) const;
-    // Queues the event as the library's callback does and dispatches the queue.
-    void deliver(const vexitra::TouchEvent& e);
     const vexitra::TuioEndpoint* endpoint(const std::string& key) const;
 };
 
