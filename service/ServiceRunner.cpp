@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -143,7 +144,15 @@ int runService(const ServiceOptions& options) {
     service.enumerateEndpoints();
     service.startPublishers();
     // Frames that come, go or change their configuration from now on.
-    auto follower = std::make_unique<DeviceFollower>(library, service);
+    // A WebSocket listener whose port was taken is tried again at each
+    // reading, off the main loop.
+    std::function<void()> afterEachReading;
+    if (webSockets)
+        afterEachReading = [&webSockets, &options] {
+            websocket::retryMissingListeners(*webSockets, options.websocketBind);
+        };
+    auto follower = std::make_unique<DeviceFollower>(library, service, RereadSchedule::Timing{},
+                                                     std::move(afterEachReading));
 
     std::thread tickThread([&mouse] { mouse.runTicks(kTickPeriodMs); });
 
