@@ -111,15 +111,15 @@ run_device_changes() {
 #
 # Two frames, each holding a finger that the library reports every 100 ms:
 # usb 7 on $PORT1, usb 8 on $PORT2; usb 8 detaches at $3 ms after the
-# service registered for device notices. The mouse button goes down at
-# start and is never released by the library.
+# service registered for device notices. Both emulate the mouse; the
+# button goes down every 100 ms and is never released by the library.
 # write_goodbye_script FILE PORT1 PORT2 DETACH_MS
 write_goodbye_script() {
     cat >"$1" <<SIM
 frame name="Panel/Rev2" ver=2.10 usb=7
 host usb=7 display=1 tuio=1 mouse=1 port=$2 address=127.0.0.1
 frame name="Panel/Rev2" ver=2.10 usb=8
-host usb=8 display=1 tuio=1 mouse=0 port=$3 address=127.0.0.1
+host usb=8 display=1 tuio=1 mouse=1 port=$3 address=127.0.0.1
 detach at=$4 usb=8
 mouse at=0 type=2 x=10 y=10
 touch at=0 usb=7 id=1 type=3 x=0.25 y=0.5 begin=1 commit=1
@@ -217,8 +217,8 @@ run_goodbyes() {
     wait_for "$TEST_TMP/service.log" '^\[Service\] link_Device_count = 1 $' "$limit" ||
         fail "the second frame's detach was not seen"
     wait_goodbye 2 "[] closed" 10 || fail "port 2's listeners did not hear the goodbye of its port"
-    goodbye_state "$TEST_TMP/ws-2-1.txt" >/dev/null
-    grep -q '^open$' "$TEST_TMP/ws-2-1.txt" || fail "port 2's client never opened"
+    has_line "$TEST_TMP/service.log" "[Service] left mouse button released: a frame has gone" ||
+        fail "the detached frame's mouse button was not released"
 
     $2
     wait_goodbye 1 "[] closed" 10 || fail "port 1's listeners did not hear the service's goodbye"
