@@ -8,7 +8,10 @@
 // again every 2 s as it runs now, and a worst case where every reading, every
 // 20 ms, finds a frame's address changed, so that the main loop swaps in a
 // new table (and starts and retires a publisher) every 20 ms while touches
-// come. The results come last, one line each, the first as before.
+// come. A fourth pass does the same with a host name that takes 100 ms to
+// resolve (a stand-in resolver that waits), which the publishers are made
+// off the main loop for. The results come last, one line each, the first as
+// before.
 //
 // Each event is timed until its own frame bundle arrives (matched by fseq).
 // The publisher also sends keep-alives as frame time crosses whole seconds;
@@ -61,6 +64,24 @@ int churningHostConfig(int index, vexitra::HostConfig* config) {
                   1 + g_readings.load(std::memory_order_relaxed) % 2);
     return 1;
 }
+int slowNameHostConfig(int index, vexitra::HostConfig* config) {
+    if (index == 0) return hostConfig(index, config);
+    config->TuioMode = 1;
+    config->TuioPort = kChurnPort;
+    std::snprintf(config->TuioAddress, sizeof config->TuioAddress, "slow-%d.example",
+                  g_readings.load(std::memory_order_relaxed) % 2);
+    return 1;
+}
+
+constexpr auto kSlowLookup = std::chrono::milliseconds(100);
+
+// Real UDP publishers; a "slow-" name waits as a slow name server would,
+// then stands for the loopback address.
+std::unique_ptr<TUIO::TuioPublisher> publisherWithSlowNames(const std::string& host, int port) {
+    if (host.rfind("slow-", 0) != 0) return TUIO::TuioPublisher::create(host, port);
+    std::this_thread::sleep_for(kSlowLookup);
+    return TUIO::TuioPublisher::create("127.0.0.1", port);
+}
 
 // Reads datagrams until the cursor frame bundle numbered fseq arrives; other
 // datagrams (keep-alives of either profile) are passed over.
@@ -87,7 +108,7 @@ void awaitFrame(UdpReceiveSocket& receiver, std::int32_t fseq) {
     }
 }
 
-enum class Rereading { Off, Every2s, SwapEvery20ms };
+enum class Rereading { Off, Every2s, SwapEvery20ms, SlowNameEvery20ms };
 
 struct Figures {
     double p50, p99, max;
@@ -97,12 +118,16 @@ struct Figures {
 
 Figures measure(UdpReceiveSocket& receiver, Rereading mode) {
     vexitra::EntryPoints table;
-    table.getUSBConnectCount = mode == Rereading::SwapEvery20ms ? &churningCount : &deviceCount;
-    table.getHostConfig = mode == Rereading::SwapEvery20ms ? &churningHostConfig : &hostConfig;
+    const bool churning = mode == Rereading::SwapEvery20ms || mode == Rereading::SlowNameEvery20ms;
+    table.getUSBConnectCount = churning ? &churningCount : &deviceCount;
+    table.getHostConfig = mode == Rereading::SwapEvery20ms       ? &churningHostConfig
+                          : mode == Rereading::SlowNameEvery20ms ? &slowNameHostConfig
+                                                                 : &hostConfig;
     vexitra::DeviceLibrary library(table);
     // Every frame gets a fresh millisecond so each move is taken and sent.
     std::uint64_t fakeMs = 1000000;
-    vexitra::TouchService service(library, {}, [&fakeMs] { return TUIO::TouchTime::fromMilliseconds(++fakeMs); });
+    vexitra::TouchService service(library, &publisherWithSlowNames,
+                                  [&fakeMs] { return TUIO::TouchTime::fromMilliseconds(++fakeMs); });
     std::fflush(stdout);
     service.enumerateEndpoints();
     service.startPublishers();
@@ -110,7 +135,7 @@ Figures measure(UdpReceiveSocket& receiver, Rereading mode) {
     std::unique_ptr<vexitra::DeviceWatcher> watcher;
     if (mode != Rereading::Off) {
         vexitra::RereadSchedule::Timing timing;
-        if (mode == Rereading::SwapEvery20ms) timing.periodMs = 20;
+        if (churning) timing.periodMs = 20;
         watcher = std::make_unique<vexitra::DeviceWatcher>(
             [&library] { return vexitra::readDeviceSnapshot(library); },
             [&service](vexitra::DeviceSnapshot s) { service.offerDevices(std::move(s)); },
@@ -155,6 +180,7 @@ int main() {
     const Figures off = measure(receiver, Rereading::Off);
     const Figures periodic = measure(receiver, Rereading::Every2s);
     const Figures churn = measure(receiver, Rereading::SwapEvery20ms);
+    const Figures slow = measure(receiver, Rereading::SlowNameEvery20ms);
     std::fflush(stdout);
 
     std::printf("callback-to-arrival latency over %d events: p50 %.1f us, p99 %.1f us, max %.1f us\n",
@@ -169,5 +195,10 @@ int main() {
                 " %llu readings; p50 ratio %.2f\n",
                 churn.p50, churn.p99, churn.max, static_cast<unsigned long long>(churn.drops),
                 static_cast<unsigned long long>(churn.readings), churn.p50 / off.p50);
+    std::printf("with a new table every 20 ms and a host name taking %d ms: p50 %.1f us, p99 %.1f us,"
+                " max %.1f us, ring drops %llu, %llu readings; p50 ratio %.2f, p99 ratio %.2f\n",
+                static_cast<int>(kSlowLookup.count()), slow.p50, slow.p99, slow.max,
+                static_cast<unsigned long long>(slow.drops), static_cast<unsigned long long>(slow.readings),
+                slow.p50 / off.p50, slow.p99 / off.p99);
     return 0;
 }

@@ -8,6 +8,12 @@
 
 namespace vexitra {
 
+namespace {
+
+constexpr std::int8_t kTuioWithoutMouse = 2;
+
+}  // namespace
+
 DeviceSnapshot readDeviceSnapshot(DeviceLibrary& library) {
     DeviceSnapshot snapshot;
     snapshot.deviceCount = library.getUSBConnectCount();
@@ -19,12 +25,18 @@ DeviceSnapshot readDeviceSnapshot(DeviceLibrary& library) {
         std::memset(&config, 0, sizeof config);
         library.getHostConfig(index, &config);
 
+        if (config.MouseEmulation != 0 && config.TuioMode != kTuioWithoutMouse) ++snapshot.mouseFrames;
+
         const int port = config.TuioPort;
         std::string key = endpointKeyText(port);
         // The lower device index wins a shared port; a frame with TUIO off
         // does not claim its port.
-        if (byKey.count(key) != 0) continue;
         if (config.TuioMode <= 0) continue;
+        auto claimed = byKey.find(key);
+        if (claimed != byKey.end()) {
+            ++claimed->second.frames;
+            continue;
+        }
 
         const std::size_t hostLength = strnlen(config.TuioAddress, sizeof config.TuioAddress);
         WantedEndpoint wanted;

@@ -23,8 +23,12 @@ struct WantedEndpoint {
     // That frame's host configuration: touch input takes the port's display
     // from it.
     HostConfig config{};
+    // The frames with TUIO on that send to the port: when one of them goes,
+    // the port's clients must lose its touches even though the port stays.
+    int frames = 1;
     bool operator==(const WantedEndpoint& other) const {
-        return key == other.key && host == other.host && port == other.port && sameDisplay(other);
+        return key == other.key && host == other.host && port == other.port &&
+               frames == other.frames && sameDisplay(other);
     }
     // Display rectangle and calibration, byte for byte (a calibration that
     // is not a number is still the same as itself).
@@ -41,8 +45,13 @@ struct WantedEndpoint {
 struct DeviceSnapshot {
     int deviceCount = 0;                   // as the library reported it
     std::vector<WantedEndpoint> endpoints;  // in endpoint table order (by key text)
+    // The frames whose mouse events may reach the host: mouse emulation on
+    // and TUIO not set to "without mouse". Fewer than before, and a held
+    // button may have lost the frame that holds it.
+    int mouseFrames = 0;
     bool operator==(const DeviceSnapshot& other) const {
-        return deviceCount == other.deviceCount && endpoints == other.endpoints;
+        return deviceCount == other.deviceCount && endpoints == other.endpoints &&
+               mouseFrames == other.mouseFrames;
     }
     bool operator!=(const DeviceSnapshot& other) const { return !(*this == other); }
 };

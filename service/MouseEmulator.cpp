@@ -1,8 +1,8 @@
 #include "service/MouseEmulator.h"
 
+#include <cstdio>
 #include <cstdlib>
 
-#include "platform/Clock.h"
 
 namespace vexitra {
 
@@ -14,6 +14,7 @@ void MouseEmulator::onMouseEvent(int type, int x, int y) noexcept {
         case kLeftUp:
             injector_.setCursorPos(x, y);
             injector_.leftUp();
+            buttonDown_ = false;
             break;
         case kLeftDown: {
             // The distance in 64 bits: the library may report any int, and
@@ -31,6 +32,7 @@ void MouseEmulator::onMouseEvent(int type, int x, int y) noexcept {
             lastPressY_ = y;
             injector_.setCursorPos(x, y);
             injector_.leftDown();
+            buttonDown_ = true;
             break;
         }
         case kMove:
@@ -55,9 +57,31 @@ void MouseEmulator::tick() {
 
 void MouseEmulator::runTicks(unsigned periodMs) {
     for (;;) {
+        const std::uint32_t ticket = tickBell_.ticket();
+        if (stopTicks_.load()) return;
         tick();
-        platform::sleepMs(periodMs);
+        tickBell_.waitPastFor(ticket, periodMs);
     }
+}
+
+void MouseEmulator::stopTicks() {
+    stopTicks_.store(true);
+    tickBell_.ring();
+}
+
+bool MouseEmulator::releaseHeldButton(const char* why) {
+    std::lock_guard<std::mutex> lock(callbackLock_);
+    if (!buttonDown_) return false;
+    injector_.leftUp();
+    buttonDown_ = false;
+    std::printf("[Service] left mouse button released: %s\n", why);
+    std::fflush(stdout);
+    return true;
+}
+
+bool MouseEmulator::buttonHeld() const {
+    std::lock_guard<std::mutex> lock(callbackLock_);
+    return buttonDown_;
 }
 
 }  // namespace vexitra

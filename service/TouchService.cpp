@@ -21,7 +21,11 @@ TouchService::TouchService(DeviceLibrary& library, PublisherFactory makePublishe
 }
 
 void TouchService::enumerateEndpoints() {
-    snapshot_ = readDeviceSnapshot(library_);
+    {
+        DeviceSnapshot read = readDeviceSnapshot(library_);
+        std::lock_guard<std::mutex> lock(snapshotLock_);
+        snapshot_ = std::move(read);
+    }
     std::printf("[Service] link_Device_count = %d \n", snapshot_.deviceCount);
     std::fflush(stdout);
 
@@ -37,13 +41,22 @@ void TouchService::enumerateEndpoints() {
     published_.store(table_.get(), std::memory_order_release);
 }
 
+DeviceSnapshot TouchService::deviceSnapshotCopy() const {
+    std::lock_guard<std::mutex> lock(snapshotLock_);
+    return snapshot_;
+}
+
 void TouchService::startPublishers() {
     if (!table_) return;
     for (auto& entry : *table_) startEndpoint(*entry.second);
 }
 
 void TouchService::startEndpoint(TuioEndpoint& endpoint) {
-    endpoint.attachPublisher(makePublisher_(endpoint.host, endpoint.port));
+    attach(endpoint, makePublisher_(endpoint.host, endpoint.port));
+}
+
+void TouchService::attach(TuioEndpoint& endpoint, std::unique_ptr<TUIO::TuioPublisher> publisher) {
+    endpoint.attachPublisher(std::move(publisher));
     // Creation has just told the clients that nothing is alive.
     endpoint.idleKeepAliveDueMs = clockMs_() + kIdleKeepAliveMs;
     std::printf("tuio_server start %s %d\n", endpoint.host.c_str(), endpoint.port);
@@ -81,15 +94,23 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
         std::printf("[Service] link_Device_count = %d \n", snapshot.deviceCount);
         std::fflush(stdout);
     }
+    // Touch input first: it dispatches the events queued so far under the
+    // displays they were made under, and needs the reading before this one.
     if (touchInput_ != nullptr && table_) followTouchInputFrames(snapshot);
-    snapshot_ = snapshot;
+    DeviceSnapshot before;
+    {
+        std::lock_guard<std::mutex> lock(snapshotLock_);
+        before = std::move(snapshot_);
+        snapshot_ = snapshot;
+    }
+    releaseMouseIfItsFrameWent(before, snapshot);
     if (!table_) return;
 
     // The new table is built aside: kept endpoints are shared with the old
     // one; new ones come without a publisher, so the callback drops their
     // events until they are started below.
     auto fresh = std::make_unique<EndpointTable>();
-    std::vector<TuioEndpoint*> started;
+    std::vector<std::shared_ptr<TuioEndpoint>> started;
     for (const WantedEndpoint& wanted : snapshot.endpoints) {
         auto old = table_->find(wanted.key);
         if (old != table_->end() && old->second->host == wanted.host &&
@@ -98,10 +119,13 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
             continue;
         }
         auto endpoint = std::make_shared<TuioEndpoint>(wanted.host, wanted.port);
-        started.push_back(endpoint.get());
+        started.push_back(endpoint);
         fresh->emplace(wanted.key, std::move(endpoint));
     }
-    if (started.empty() && fresh->size() == table_->size()) return;
+    if (started.empty() && fresh->size() == table_->size()) {
+        noteDepartures(before, snapshot);
+        return;
+    }
 
     // The swap. Callbacks look up and queue under writerLock_, so once it is
     // ours none of them still holds the old table, and every event queued up
@@ -120,16 +144,108 @@ void TouchService::updateEndpoints(const DeviceSnapshot& snapshot) {
     TouchEvent event;
     while (ring_.consumerIndex() != boundary)
         if (ring_.pop(event)) dispatchTo(findIn(*old, event.endpointKey), event);
+    noteDepartures(before, snapshot);
 
     for (auto& entry : *old) {
         auto kept = table_->find(entry.first);
         if (kept != table_->end() && kept->second == entry.second) continue;
+        // One still being started is not made, or goes unattached.
+        if (entry.second->publisher() == nullptr && starter_) starter_->cancel(entry.second.get());
         retireEndpoint(*entry.second);
     }
     // The publishers that went close their sockets before a publisher for
     // the same port opens its own.
     old.reset();
-    for (TuioEndpoint* endpoint : started) startEndpoint(*endpoint);
+    if (started.empty()) return;
+    if (!starter_)
+        starter_ = std::make_unique<EndpointStarter>(makePublisher_, [this] {
+            startsMade_.store(true, std::memory_order_release);
+            ring_.wake();
+        });
+    for (auto& endpoint : started) starter_->request(std::move(endpoint));
+}
+
+void TouchService::attachStartedEndpoints(bool wait) {
+    if (!starter_) return;
+    if (wait) starter_->waitIdle();
+    startsMade_.store(false, std::memory_order_relaxed);
+    for (EndpointStarter::Made& made : starter_->takeMade()) {
+        // Only an endpoint of the table now: one replaced meanwhile was
+        // cancelled, and this is belt and braces.
+        if (!table_ || findIn(*table_, made.endpoint->port) != made.endpoint.get()) continue;
+        if (made.publisher) attach(*made.endpoint, std::move(made.publisher));
+    }
+}
+
+void TouchService::drainQueuedEvents(const EndpointTable& table) {
+    std::uint32_t boundary = 0;
+    {
+        std::lock_guard<std::mutex> lock(writerLock_);
+        boundary = ring_.producerIndex();
+    }
+    TouchEvent event;
+    while (ring_.consumerIndex() != boundary)
+        if (ring_.pop(event)) dispatchTo(findIn(table, event.endpointKey), event);
+}
+
+// A frame that leaves sends nothing more, so every event of the port from
+// the reading on is a staying frame's. The events it queued before are
+// dispatched first (they are older than the reading), so that they claim
+// nothing.
+void TouchService::noteDepartures(const DeviceSnapshot& before, const DeviceSnapshot& after) {
+    bool drained = false;
+    for (const WantedEndpoint& wanted : after.endpoints) {
+        auto was = std::find_if(before.endpoints.begin(), before.endpoints.end(),
+                                [&](const WantedEndpoint& w) { return w.key == wanted.key; });
+        if (was == before.endpoints.end() || wanted.frames >= was->frames) continue;
+        if (was->host != wanted.host || was->port != wanted.port) continue;  // a new endpoint
+        TuioEndpoint* endpoint = findIn(*table_, wanted.port);
+        TUIO::TuioPublisher* publisher = endpoint == nullptr ? nullptr : endpoint->publisher();
+        if (publisher == nullptr) continue;
+        if (!drained) {
+            drainQueuedEvents(*table_);
+            drained = true;
+        }
+        endpoint->departed.frameLeft(publisher->cursorIds(), wanted.frames, clockMs_());
+    }
+}
+
+void TouchService::releaseMouseIfItsFrameWent(const DeviceSnapshot& before,
+                                              const DeviceSnapshot& after) {
+    if (mouse_ == nullptr) return;
+    // Mouse events do not say which frame sent them: any frame that could
+    // have pressed and is gone (or no longer emulates the mouse) may be it.
+    // A frame whose record could not be read counts as not emulating.
+    if (after.mouseFrames >= before.mouseFrames) return;
+    mouse_->releaseHeldButton(after.deviceCount < before.deviceCount ? "a frame has gone"
+                                                                     : "a frame's mouse emulation is off");
+}
+
+void TouchService::removeDepartedTouches(TuioEndpoint& endpoint, TUIO::TuioPublisher& publisher) {
+    for (std::int32_t touchId : endpoint.departed.take())
+        if (TUIO::TuioCursor* cursor = publisher.findCursor(touchId)) publisher.removeTuioCursor(cursor);
+}
+
+void TouchService::sayGoodbye() {
+    // A publisher still being made (a host name that resolves slowly) holds
+    // the end up until it is made.
+    starter_.reset();
+    std::unique_ptr<EndpointTable> old;
+    {
+        std::lock_guard<std::mutex> lock(writerLock_);
+        old = std::move(table_);
+        table_ = std::make_unique<EndpointTable>();
+        published_.store(table_.get(), std::memory_order_release);
+    }
+    // What is still queued would only come down to be lifted at once.
+    TouchEvent event;
+    while (!ring_.empty()) ring_.pop(event);
+    if (old)
+        for (auto& entry : *old) retireEndpoint(*entry.second);
+    // The publishers close their sockets and WebSocket listeners.
+    old.reset();
+    if (touchInput_ != nullptr) touchInput_->cancelAllContacts(clockMs_());
+    if (mouse_ != nullptr) mouse_->releaseHeldButton("the service is ending");
 }
 
 // A display that changed takes effect for touch input at once, but not for
@@ -184,7 +300,12 @@ void TouchService::dispatchTo(TuioEndpoint* endpoint, const TouchEvent& event) {
     TUIO::TuioPublisher* publisher = endpoint->publisher();
     if (publisher == nullptr) return;
 
-    if (event.beginFrame != 0) publisher->beginFrame(now_());
+    if (event.beginFrame != 0) {
+        publisher->beginFrame(now_());
+        endpoint->departed.groupBegun();
+    }
+    if (endpoint->departed.pending() && event.eventType >= kTouchUp && event.eventType <= kTouchMove)
+        endpoint->departed.reported(event.touchId);
     switch (event.eventType) {
     case kTouchUp:
         endpoint->touchUp(event.touchId);
@@ -200,9 +321,10 @@ void TouchService::dispatchTo(TuioEndpoint* endpoint, const TouchEvent& event) {
     }
     if (touchInput_ != nullptr) touchInput_->onTouchEvent(event);
     if (event.commitFrame != 0) {
+        const std::uint64_t now = clockMs_();
+        if (endpoint->departed.dueAtCommit(now)) removeDepartedTouches(*endpoint, *publisher);
         publisher->stopUntouchedCursors();
         publisher->commitFrame();
-        const std::uint64_t now = clockMs_();
         endpoint->idleKeepAliveDueMs = now + kIdleKeepAliveMs;
         // The same frame for Windows touch input, right after its datagrams.
         if (touchInput_ != nullptr) touchInput_->onFrameCommitted(endpoint->port, now);
@@ -223,6 +345,14 @@ std::uint32_t TouchService::sendDueIdleKeepAlives() {
         TuioEndpoint& endpoint = *entry.second;
         TUIO::TuioPublisher* publisher = endpoint.publisher();
         if (publisher == nullptr) continue;
+        if (endpoint.departed.dueWhileQuiet(now)) {
+            // A frame of their own: the staying frames send nothing.
+            publisher->beginFrame(now_());
+            removeDepartedTouches(endpoint, *publisher);
+            publisher->commitFrame();
+            endpoint.idleKeepAliveDueMs = now + kIdleKeepAliveMs;
+        }
+        if (endpoint.departed.pending()) next = std::min(next, endpoint.departed.dueMs());
         if (now >= endpoint.idleKeepAliveDueMs) {
             publisher->sendIdleKeepAlives();
             // Paced from now, not from the missed deadline: a loop held up
@@ -250,14 +380,10 @@ bool TouchService::pollOnce() {
     return true;
 }
 
-void TouchService::runMainLoop() {
-    static const std::atomic<bool> never{false};
-    for (;;) runMainLoopUntil(never);
-}
-
 void TouchService::runMainLoopUntil(const std::atomic<bool>& stop) {
     while (!stop.load(std::memory_order_acquire)) {
         applyOfferedDevices();
+        if (startsMade_.load(std::memory_order_acquire)) attachStartedEndpoints(false);
         if (pollOnce()) {
             if (ring_.droppedCount() != reportedDrops_) reportDrops(false);
             // One busy frame must not starve the keep-alives of the others,

@@ -22,6 +22,8 @@
 
 #include "devicelib/DeviceLibrary.h"
 #include "service/DeviceSnapshot.h"
+#include "service/EndpointStarter.h"
+#include "service/MouseEmulator.h"
 #include "service/TouchEvent.h"
 #include "service/TouchEventRing.h"
 #include "service/TuioEndpoint.h"
@@ -54,14 +56,21 @@ public:
     // injected as touch contacts. Null (the default) for none. Set before
     // enumerateEndpoints(); it must outlive the service.
     void setTouchInput(touchinput::TouchInput* touchInput) { touchInput_ = touchInput; }
+    // The mouse emulation whose held button a departing frame lets go
+    // (see updateEndpoints()). Null (the default) for none; it must outlive
+    // the service.
+    void setMouseEmulator(MouseEmulator* mouse) { mouse_ = mouse; }
 
     // Builds the endpoint table from each frame's host configuration and
     // makes it visible to the callback. Prints the device count line. Once only.
     void enumerateEndpoints();
     // Creates each endpoint's publisher in table order and prints its start line.
     void startPublishers();
-    // What the table was last built from (enumeration or update).
+    // Main thread: what the table was last built from (enumeration or update).
     const DeviceSnapshot& deviceSnapshot() const { return snapshot_; }
+    // Any thread (the publisher factory runs on the starter's): a copy of the
+    // same, as it stands when the call is made.
+    DeviceSnapshot deviceSnapshotCopy() const;
 
     // Any thread: hands a fresh reading of the devices to the main loop,
     // which applies it on its next pass (a newer offer replaces one not yet
@@ -72,11 +81,28 @@ public:
     // Main thread: brings the table up to date with the snapshot. Prints the
     // device count line when the count changed. An endpoint whose key, host
     // and port are still wanted stays as it is; a wanted one that is new or
-    // whose address changed gets a new publisher and its start line, once
-    // the endpoints that go have gone; one that is no longer wanted first
+    // whose address changed gets a new publisher, made off the main loop
+    // once the endpoints that go have gone (see EndpointStarter), and its
+    // start line when the main loop attaches it; until then its events are
+    // dropped. One that is no longer wanted first
     // receives the events queued for it, then sends its clients an empty
-    // "alive" and goes. Needs startPublishers() to have run.
+    // "alive" and goes. A kept endpoint that lost one of its frames loses
+    // that frame's touches (see DepartedTouches). Fewer frames with mouse
+    // emulation release a held mouse button. Needs
+    // startPublishers() to have run.
     void updateEndpoints(const DeviceSnapshot& snapshot);
+
+    // Main thread: attaches the publishers made off the main loop since the
+    // last call and prints their start lines. With wait, first waits until
+    // every one requested so far is made. The main loop calls it on every
+    // pass that one was made.
+    void attachStartedEndpoints(bool wait);
+
+    // Main thread, once the main loop has ended: the events still queued are
+    // dropped, every endpoint sends its clients an empty "alive" and closes,
+    // touch contacts are cancelled and a held mouse button is released.
+    // Later events are dropped.
+    void sayGoodbye();
 
     // Library thread. Drops events with touch id 0 and type 0, and events
     // for endpoints that are unknown or have no publisher yet. Never throws.
@@ -86,8 +112,9 @@ public:
     // True when an event was dispatched.
     bool pollOnce();
     // Main thread: has each publisher that committed no frame for
-    // kIdleKeepAliveMs send its keep-alives. Answers the milliseconds until
-    // the next ones are due, TouchEventRing::kWaitForever when there is no
+    // kIdleKeepAliveMs send its keep-alives, and lets the touches of departed
+    // frames go once they are due. Answers the milliseconds until the next
+    // of either is due, TouchEventRing::kWaitForever when there is no
     // publisher.
     std::uint32_t sendDueIdleKeepAlives();
     // Main thread: sends the held touch contacts again when their last frame
@@ -95,13 +122,11 @@ public:
     // TouchEventRing::kWaitForever while no contact is down.
     std::uint32_t refreshTouchContacts();
 
-    // Main thread: dispatches events one per pass in ring order for good.
-    // With the ring empty it sleeps until the callback queues an event, the
-    // next keep-alives are due or, while a touch contact is down, it is due
-    // to be sent again; so an idle service costs next to no processor time.
-    [[noreturn]] void runMainLoop();
-    // The same loop with a way out, for tests and benchmarks: returns once
-    // stop is set and the loop has been woken (wakeMainLoop()).
+    // Main thread: dispatches events one per pass in ring order until stop
+    // is set and the loop has been woken (wakeMainLoop()). With the ring
+    // empty it sleeps until the callback queues an event, the next
+    // keep-alives are due or, while a touch contact is down, it is due to be
+    // sent again; so an idle service costs next to no processor time.
     void runMainLoopUntil(const std::atomic<bool>& stop);
     // Any thread: wakes a sleeping main loop so that it looks at its stop flag.
     void wakeMainLoop() { ring_.wake(); }
@@ -123,20 +148,33 @@ private:
     void dispatchTo(TuioEndpoint* endpoint, const TouchEvent& event);
     // The one place where an endpoint starts serving and the one where it stops.
     void startEndpoint(TuioEndpoint& endpoint);
+    void attach(TuioEndpoint& endpoint, std::unique_ptr<TUIO::TuioPublisher> publisher);
     void retireEndpoint(TuioEndpoint& endpoint);
     // Touch input's frames and displays brought up to a new reading.
     void followTouchInputFrames(const DeviceSnapshot& next);
+    // Dispatches the events queued so far, routed by the table they were
+    // queued under.
+    void drainQueuedEvents(const EndpointTable& table);
+    // The kept endpoints that serve fewer frames than before.
+    void noteDepartures(const DeviceSnapshot& before, const DeviceSnapshot& after);
+    void releaseMouseIfItsFrameWent(const DeviceSnapshot& before, const DeviceSnapshot& after);
+    // Takes the departed frames' touches out of the publisher's list.
+    static void removeDepartedTouches(TuioEndpoint& endpoint, TUIO::TuioPublisher& publisher);
 
     DeviceLibrary& library_;
     PublisherFactory makePublisher_;
     TimeSource now_;
     MillisecondClock clockMs_;
     touchinput::TouchInput* touchInput_ = nullptr;
+    MouseEmulator* mouse_ = nullptr;
     TouchEventRing ring_;
     std::mutex writerLock_;
     std::unique_ptr<EndpointTable> table_;
     std::atomic<const EndpointTable*> published_{nullptr};
     DeviceSnapshot snapshot_;
+    // Held where the main thread changes snapshot_ and where another thread
+    // copies it; the main thread reads it without.
+    mutable std::mutex snapshotLock_;
     // The mailbox between offerDevices() and the main loop.
     std::mutex offerLock_;
     DeviceSnapshot offered_;
@@ -144,6 +182,11 @@ private:
     // Drops already told on the console, and when that was last done.
     std::uint64_t reportedDrops_ = 0;
     std::uint64_t lastDropReportMs_ = 0;
+    // Made on the first update that brings an endpoint; set when it has
+    // made a publisher the main loop has not attached yet.
+    std::atomic<bool> startsMade_{false};
+    // Last, so that its thread stops before anything it uses goes.
+    std::unique_ptr<EndpointStarter> starter_;
 };
 
 }  // namespace vexitra

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "service/DepartedTouches.h"
 #include "service/tuio/TuioPublisher.h"
 
 namespace vexitra {
@@ -29,6 +30,8 @@ public:
     // Main thread only: when this endpoint's publisher, quiet since its last
     // frame, sends its next keep-alives (milliseconds of the service's clock).
     std::uint64_t idleKeepAliveDueMs = 0;
+    // Main thread only: the touches of a frame that left while others stay.
+    DepartedTouches departed;
 
     // Null until the publisher is attached.
     TUIO::TuioPublisher* publisher() const { return publisher_.load(std::memory_order_acquire); }

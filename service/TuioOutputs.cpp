@@ -58,14 +58,14 @@ std::unique_ptr<TUIO::DatagramSink> TuioOutputs::sinkFor(const std::string& host
     return sink;
 }
 
-bool TuioOutputs::tuio2PortFree(const std::string& host, int port, int tuio2Port) {
+bool TuioOutputs::tuio2PortFree(const DeviceSnapshot& devices, const std::string& host, int port,
+                                 int tuio2Port) {
     // 2.0 instead of 1.1 takes the endpoint's own port.
     if (tuio2Port == port) return true;
     bool taken = tuio2Port > 65535;
-    if (!taken && service_ != nullptr) {
-        if (const EndpointTable* table = service_->endpoints())
-            taken = table->find(endpointKeyText(tuio2Port)) != table->end();
-    }
+    // The endpoint table is made of the snapshot's endpoints, key for key.
+    const std::string key = endpointKeyText(tuio2Port);
+    for (const WantedEndpoint& wanted : devices.endpoints) taken = taken || wanted.key == key;
     if (!taken) return true;
     if (toldCollisions_.insert(port).second) {
         std::printf("TUIO 2.0 port %d of %s %d is left out: %s\n", tuio2Port, host.c_str(), port,
@@ -82,6 +82,8 @@ std::shared_ptr<std::int32_t> TuioOutputs::frameIdsOf(int tuio2Port) {
 }
 
 std::unique_ptr<TUIO::TuioPublisher> TuioOutputs::makePublisher(const std::string& host, int port) {
+    std::lock_guard<std::mutex> lock(lock_);
+    const DeviceSnapshot devices = service_ != nullptr ? service_->deviceSnapshotCopy() : DeviceSnapshot{};
     const bool reachable = resolves(host);
     if (!reachable) {
         std::printf("could not create socket\n");
@@ -89,21 +91,19 @@ std::unique_ptr<TUIO::TuioPublisher> TuioOutputs::makePublisher(const std::strin
     }
     const bool send11 = version_ != TuioVersion::V2_0;
     const int tuio2Port = version_ == TuioVersion::Both ? port + kTuio2PortOffset : port;
-    const bool send20 = version_ != TuioVersion::V1_1 && tuio2PortFree(host, port, tuio2Port);
+    const bool send20 = version_ != TuioVersion::V1_1 && tuio2PortFree(devices, host, port, tuio2Port);
 
     std::unique_ptr<TUIO::DatagramSink> sink11 = send11 ? sinkFor(host, port, reachable) : nullptr;
     std::unique_ptr<TUIO::Tuio2Stream> stream20;
     if (send20) {
         int width = 0;
         int height = 0;
-        if (service_ != nullptr) {
-            const std::string key = endpointKeyText(port);
-            for (const WantedEndpoint& wanted : service_->deviceSnapshot().endpoints) {
-                if (wanted.key != key) continue;
-                width = wanted.config.ResolutionX;
-                height = wanted.config.ResolutionY;
-                break;
-            }
+        const std::string key = endpointKeyText(port);
+        for (const WantedEndpoint& wanted : devices.endpoints) {
+            if (wanted.key != key) continue;
+            width = wanted.config.ResolutionX;
+            height = wanted.config.ResolutionY;
+            break;
         }
         stream20 = std::make_unique<TUIO::Tuio2Stream>(
             sinkFor(host, tuio2Port, reachable),

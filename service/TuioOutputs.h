@@ -14,12 +14,15 @@
 // towards the destination), and its sensor dimension is the resolution of
 // the frame that names the port.
 //
-// Threading: the factory runs on the main thread, where TouchService starts
-// its endpoints.
+// Threading: the factory runs on the main thread at start and on the
+// service's starter thread for the endpoints that later readings bring; one
+// call at a time (a lock), and what it needs of the service it takes from a
+// copy of the service's device snapshot, never from the live table.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,7 +57,7 @@ public:
 
 private:
     std::unique_ptr<TUIO::DatagramSink> sinkFor(const std::string& host, int port, bool reachable);
-    bool tuio2PortFree(const std::string& host, int port, int tuio2Port);
+    bool tuio2PortFree(const DeviceSnapshot& devices, const std::string& host, int port, int tuio2Port);
     std::shared_ptr<std::int32_t> frameIdsOf(int tuio2Port);
 
     TuioVersion version_;
@@ -62,6 +65,7 @@ private:
     PortSink wrap_;
     OpenSink open_;
     const TouchService* service_ = nullptr;
+    std::mutex lock_;
     std::set<int> toldCollisions_;
     // The frame ids of each 2.0 port, shared by the streams that serve it one
     // after the other (an endpoint readdressed while the service runs gets a

@@ -4,17 +4,24 @@
 
 namespace vexitra {
 
+bool isDeviceNotice(unsigned message) { return message == kMsgUsbConnect; }
+
 DeviceFollower::DeviceFollower(DeviceLibrary& library, TouchService& service,
-                               RereadSchedule::Timing timing)
+                               RereadSchedule::Timing timing, std::function<void()> afterEachReading)
     : library_(library),
-      watcher_([&library] { return readDeviceSnapshot(library); },
+      watcher_(
+          [&library, afterEachReading] {
+              DeviceSnapshot snapshot = readDeviceSnapshot(library);
+              if (afterEachReading) afterEachReading();
+              return snapshot;
+          },
                [&service](DeviceSnapshot snapshot) { service.offerDevices(std::move(snapshot)); },
                service.deviceSnapshot(), timing) {
     watcher_.start();
     notices_ = platform::DeviceNoticeWindow::start(
         [&library](void* window) { library.registerVexitraUSBEvent(window); },
         [this](unsigned message, std::uintptr_t) {
-            if (message == kMsgUsbConnect) watcher_.notice();
+            if (isDeviceNotice(message)) watcher_.notice();
         });
 }
 

@@ -7,6 +7,7 @@
 //
 // Start it once the service's publishers run. Lives as long as the service.
 
+#include <functional>
 #include <memory>
 
 #include "devicelib/DeviceLibrary.h"
@@ -16,10 +17,17 @@
 
 namespace vexitra {
 
+// The library's window messages that tell of devices coming or going; the
+// others (touch parameters, dumps, firmware steps) change no reading.
+bool isDeviceNotice(unsigned message);
+
 class DeviceFollower {
 public:
+    // afterEachReading, when given, runs on the watcher's thread after every
+    // reading, changed or not: what may be tried again then without holding
+    // up the touch path (a WebSocket listener that could not bind).
     DeviceFollower(DeviceLibrary& library, TouchService& service,
-                   RereadSchedule::Timing timing = {});
+                   RereadSchedule::Timing timing = {}, std::function<void()> afterEachReading = {});
     ~DeviceFollower();
     DeviceFollower(const DeviceFollower&) = delete;
     DeviceFollower& operator=(const DeviceFollower&) = delete;

@@ -86,6 +86,13 @@ public:
     // First cursor with that id, in list order; null when there is none.
     TuioCursor* findCursor(std::int32_t cursorId) const;
     std::size_t cursorCount() const { return cursors_.size(); }
+    // The ids of the live cursors, in list order.
+    std::vector<std::int32_t> cursorIds() const {
+        std::vector<std::int32_t> ids;
+        ids.reserve(cursors_.size());
+        for (const auto& cursor : cursors_) ids.push_back(cursor->cursorId());
+        return ids;
+    }
     TouchTime frameTime() const { return frameTime_; }
     std::int32_t frameNumber() const { return frameNumber_; }
 

@@ -515,6 +515,15 @@ std::unique_ptr<WebSocketPort> WebSocketHub::openPort(int port) {
     return std::make_unique<WebSocketPort>(core_, id, bound);
 }
 
+bool WebSocketHub::settle(std::uint32_t timeoutMs) {
+    core_->wake();
+    std::unique_lock<std::mutex> guard(core_->lock);
+    const std::uint64_t queued = core_->commandsQueued;
+    return core_->applied.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+        return core_->commandsApplied >= queued || core_->stop.load(std::memory_order_acquire);
+    });
+}
+
 WebSocketPort::WebSocketPort(std::shared_ptr<WebSocketHub::Core> core, int id, int port)
     : core_(std::move(core)), id_(id), port_(port) {}
 

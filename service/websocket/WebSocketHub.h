@@ -79,6 +79,10 @@ public:
     // Any thread. Binds a listener on the port (0: any free port, for tests)
     // and tells the console either way; null when the port cannot be bound.
     std::unique_ptr<WebSocketPort> openPort(int port);
+    // Any thread: waits until the hub's thread has taken up the ports opened
+    // and closed so far (a closed port's clients closed), at most timeoutMs.
+    // True when it has.
+    bool settle(std::uint32_t timeoutMs);
 
     struct Core;
 

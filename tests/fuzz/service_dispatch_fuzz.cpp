@@ -22,6 +22,7 @@
 #include "service/TouchService.h"
 #include "service/tuio/TuioPublisher.h"
 #include "support/FakeFrameLibrary.h"
+#include "support/ServiceRig.h"
 
 using namespace vexitra;
 
@@ -78,28 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const int frames = in.ConsumeIntegralInRange(0, 4);
     for (int i = 0; i < frames; ++i) fake.addFrame(makeFrame(i));
-    std::unique_ptr<DeviceLibrary> library = fake.makeLibrary();
-
-    std::uint64_t nowMs = in.ConsumeIntegral<std::uint32_t>();
-    TouchService service(
-        *library,
-        [&](const std::string& host, int port) {
-            auto publisher = std::make_unique<TUIO::TuioPublisher>(
-                host, port, std::make_unique<CheckingSink>(), TUIO::TouchTime::fromMilliseconds(nowMs));
-            return publisher;
-        },
-        [&] { return TUIO::TouchTime::fromMilliseconds(nowMs); }, [&] { return nowMs; });
-    service.enumerateEndpoints();
-    service.startPublishers();
+    testsupport::ServiceRig rig(fake.entryPoints(),
+                                [](const std::string&, int) { return std::make_unique<CheckingSink>(); });
+    // One clock for the frame time, the keep-alives and the publishers' start.
+    auto setNow = [&rig](std::uint64_t ms) { rig.nowMs = rig.clockMs = rig.publisherStartMs = ms; };
+    setNow(in.ConsumeIntegral<std::uint32_t>());
+    TouchService& service = rig.service;
+    rig.startService();
 
     NullInjector injector;
     MouseEmulator mouse(injector);
 
-    auto deliver = [&](const TouchEvent& event) {
-        service.onTuioTouch(event);
-        while (service.pollOnce()) {
-        }
-    };
+    auto deliver = [&](const TouchEvent& event) { rig.deliver(event); };
     auto endpointKey = [&]() -> std::int32_t {
         if (!ports.empty() && in.ConsumeBool())
             return ports[in.ConsumeIntegralInRange<std::size_t>(0, ports.size() - 1)];
@@ -151,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 5:
             // Time passes without touches: the quiet publishers' keep-alives.
-            nowMs += in.ConsumeIntegral<std::uint16_t>();
+            setNow(rig.nowMs + in.ConsumeIntegral<std::uint16_t>());
             service.sendDueIdleKeepAlives();
             break;
         case 6:
@@ -173,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else if (!now.empty())
                 now[in.ConsumeIntegralInRange<std::size_t>(0, now.size() - 1)] =
                     makeFrame(static_cast<int>(now.size()));
-            service.updateEndpoints(readDeviceSnapshot(*library));
+            rig.reread();
             break;
         }
         }

@@ -77,6 +77,20 @@ TEST(RereadScheduleTest, PeriodicAndNoticeReadings) {
 
 using vexitra::DeviceWatcher;
 
+// Only the device count message starts a reading; the scope's dumps, the
+// controller's parameter blocks and the upgrader's steps come by the
+// hundred and change nothing the service serves.
+TEST(DeviceNoticeTest, OnlyTheDeviceCountMessageIsANotice) {
+    const struct {
+        unsigned message;
+        bool notice;
+    } cases[] = {{vexitra::kMsgTouchParam, false}, {vexitra::kMsgUsbConnect, true},
+                 {vexitra::kMsgDump, false},       {vexitra::kMsgUnused505, false},
+                 {vexitra::kMsgFirmwareAck, false}, {0x503 + 0x10000, false},
+                 {0, false}};
+    for (const auto& c : cases) EXPECT_EQ(vexitra::isDeviceNotice(c.message), c.notice) << std::hex << c.message;
+}
+
 class DeviceWatcherTest : public ::testing::Test {
 protected:
     std::atomic<int> reads{0};
@@ -84,7 +98,8 @@ protected:
     std::vector<DeviceSnapshot> handed;
     DeviceSnapshot current;  // what the next reading returns (under lock)
 
-    std::unique_ptr<vexitra::DeviceWatcher> watcher(RereadSchedule::Timing timing) {
+    std::unique_ptr<vexitra::DeviceWatcher> watcher(RereadSchedule::Timing timing,
+                                                    DeviceWatcher::MillisecondClock clockMs = {}) {
         return std::make_unique<vexitra::DeviceWatcher>(
             [this] {
                 ++reads;
@@ -95,7 +110,7 @@ protected:
                 std::lock_guard<std::mutex> hold(lock);
                 handed.push_back(std::move(s));
             },
-            DeviceSnapshot{}, timing);
+            DeviceSnapshot{}, timing, std::move(clockMs));
     }
     std::size_t handedCount() {
         std::lock_guard<std::mutex> hold(lock);
@@ -104,14 +119,28 @@ protected:
 };
 
 TEST_F(DeviceWatcherTest, AStormOfNoticesCostsOneReading) {
-    auto w = watcher(RereadSchedule::Timing{600000, 200, 5000});
+    // The watcher's clock stands still during the storm, however slowly
+    // the notices come on a loaded machine.
+    std::atomic<std::uint64_t> nowMs{0};
+    auto w = watcher(RereadSchedule::Timing{600000, 200, 5000}, [&] { return nowMs.load(); });
     w->start();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i) w->notice();
-    // Held up for the settling time within the storm, the test has sent two.
-    if (std::chrono::steady_clock::now() - start >= 200ms) GTEST_SKIP() << "held up in the storm";
-    ASSERT_TRUE(waitUntil([&] { return reads.load() >= 1; }));
-    std::this_thread::sleep_for(400ms);
+    // A notice every 20 ms of the watcher's clock for two seconds, each
+    // within the settling time of the one before.
+    for (int i = 0; i < 100; ++i) {
+        nowMs.store(20u * static_cast<unsigned>(i));
+        w->notice();
+        std::this_thread::yield();
+    }
+    // Then time goes on until the burst is read (long before the periodic
+    // reading would be due).
+    ASSERT_TRUE(waitUntil([&] {
+        if (reads.load() >= 1) return true;
+        nowMs.fetch_add(20);
+        return false;
+    }, 60000ms));
+    EXPECT_LT(nowMs.load(), 600000u);
+    // Stopped and joined: whatever the storm still caused has been read.
+    w.reset();
     EXPECT_EQ(reads.load(), 1);
     EXPECT_EQ(handedCount(), 0u) << "nothing changed, nothing handed over";
 }
@@ -164,6 +193,7 @@ TEST(DeviceFollowerTest, APostedDeviceNoticeBringsTheTableUpToDate) {
         ASSERT_TRUE(platform::postWindowMessage(registered.load(), vexitra::kMsgDump, 0));
         ASSERT_TRUE(platform::postWindowMessage(registered.load(), vexitra::kMsgUsbConnect, 1));
         ASSERT_TRUE(waitUntil([&] { return service.applyOfferedDevices(); }));
+        service.attachStartedEndpoints(true);
     }
     EXPECT_EQ(registered.load(), nullptr) << "the library forgets the window before it goes";
     EXPECT_EQ(testing::internal::GetCapturedStdout(),

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -26,75 +29,9 @@ using vexitra::TouchEvent;
 
 namespace {
 
-// Counts the publishers alive, through their sinks.
-struct LiveSinks {
-    int count = 0;
-};
-
-class CountingSink : public servicetest::CaptureSink {
-public:
-    CountingSink(std::shared_ptr<Capture> capture, std::shared_ptr<LiveSinks> live)
-        : CaptureSink(std::move(capture)), live_(std::move(live)) {
-        ++live_->count;
-    }
-    ~CountingSink() override { --live_->count; }
-
-private:
-    std::shared_ptr<LiveSinks> live_;
-};
-
-class EndpointUpdateTest : public ::testing::Test {
+class EndpointUpdateTest : public ::testing::Test, public servicetest::ServiceHarness {
 protected:
     void SetUp() override { fakeLibrary() = {}; }
-
-    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
-    // What each destination ("host port") received, whichever publisher sent it.
-    std::map<std::string, std::shared_ptr<Capture>> received;
-    std::shared_ptr<LiveSinks> live = std::make_shared<LiveSinks>();
-    std::uint64_t nowMs = 6010;
-    vexitra::TouchService service{
-        library,
-        [this](const std::string& host, int port) {
-            std::shared_ptr<Capture>& capture = received[host + " " + std::to_string(port)];
-            if (!capture) capture = std::make_shared<Capture>();
-            return std::make_unique<TUIO::TuioPublisher>(
-                host, port, std::make_unique<CountingSink>(capture, live),
-                TUIO::TouchTime::fromMilliseconds(6000000));
-        },
-        [this] { return TUIO::TouchTime::fromMilliseconds(nowMs); }, [] { return std::uint64_t{50000}; }};
-
-    std::string start(std::vector<FakeFrame> frames) {
-        fakeLibrary().frames = std::move(frames);
-        testing::internal::CaptureStdout();
-        service.enumerateEndpoints();
-        service.startPublishers();
-        const std::string out = testing::internal::GetCapturedStdout();
-        clearReceived();
-        return out;
-    }
-    // The frames change; the service reads them and applies what it read.
-    std::string change(std::vector<FakeFrame> frames) {
-        fakeLibrary().frames = std::move(frames);
-        testing::internal::CaptureStdout();
-        service.updateEndpoints(vexitra::readDeviceSnapshot(library));
-        return testing::internal::GetCapturedStdout();
-    }
-    void clearReceived() {
-        for (auto& entry : received) entry.second->datagrams.clear();
-    }
-    std::vector<std::string> sentTo(const std::string& destination) {
-        auto it = received.find(destination);
-        return it == received.end() ? std::vector<std::string>{} : describeAll(it->second->datagrams);
-    }
-    void deliver(const TouchEvent& e) {
-        service.onTuioTouch(e);
-        while (service.pollOnce()) {
-        }
-    }
-    const vexitra::TuioEndpoint* endpoint(const std::string& key) {
-        auto it = service.endpoints()->find(key);
-        return it == service.endpoints()->end() ? nullptr : it->second.get();
-    }
 };
 
 const std::string kCreated[] = {"/tuio/2Dcur alive | /tuio/2Dcur fseq -1",
@@ -245,6 +182,7 @@ TEST_F(EndpointUpdateTest, OffersAreTakenByTheMainLoopNewestFirst) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(service.applyOfferedDevices());
     EXPECT_FALSE(service.applyOfferedDevices());
+    service.attachStartedEndpoints(true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[Service] link_Device_count = 2 \ntuio_server start 10.0.0.3 5555\n");
     EXPECT_EQ(received.count("10.0.0.2 4444"), 0u);
@@ -310,10 +248,13 @@ TEST_F(EndpointUpdateTest, UpdatesRacingCallbacksRouteEveryEventByItsOwnPort) {
         std::this_thread::yield();
         fakeLibrary().frames = setups[round % setups.size()];
         service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+        // As the main loop does: what is made by now serves from now on.
+        service.attachStartedEndpoints(false);
         for (int i = 0; i < 50; ++i) service.pollOnce();
     }
     stop = true;
     for (auto& w : writers) w.join();
+    service.attachStartedEndpoints(true);
     while (service.pollOnce()) {
     }
     testing::internal::GetCapturedStdout();
@@ -337,3 +278,143 @@ TEST_F(EndpointUpdateTest, UpdatesRacingCallbacksRouteEveryEventByItsOwnPort) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name server that answers only when the test lets it.
+struct SlowResolver {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answer = false;
+    bool asked = false;
+    std::thread::id askedOn;
+};
+
+}  // namespace
+
+// A reading that brings an endpoint whose address has to be looked up: the
+// main loop goes on with the other ports while the name resolves, and the
+// new endpoint serves once its publisher is made.
+TEST(EndpointStartTest, ANewEndpointIsMadeOffTheMainLoopWhileTheOthersGoOn) {
+    fakeLibrary() = {};
+    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
+    SlowResolver resolver;
+    std::atomic<std::uint64_t> clockMs{50000};
+    std::map<std::string, std::shared_ptr<Capture>> received;
+    std::mutex receivedLock;
+    vexitra::TouchService service(
+        library,
+        [&](const std::string& host, int port) {
+            if (host == "slow.example") {
+                std::unique_lock<std::mutex> guard(resolver.lock);
+                resolver.asked = true;
+                resolver.askedOn = std::this_thread::get_id();
+                resolver.changed.notify_all();
+                // Bounded, so that a lookup on the main loop fails the test
+                // rather than hanging it.
+                resolver.changed.wait_for(guard, std::chrono::seconds(10), [&] { return resolver.answer; });
+            }
+            std::shared_ptr<Capture> capture = std::make_shared<Capture>();
+            {
+                std::lock_guard<std::mutex> guard(receivedLock);
+                received[host] = capture;
+            }
+            return servicetest::capturingPublisher(capture, 6000000, host, port);
+        },
+        [] { return TUIO::TouchTime::fromMilliseconds(6010); }, [&] { return clockMs.load(); });
+    fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1")};
+    testing::internal::CaptureStdout();
+    service.enumerateEndpoints();
+    service.startPublishers();
+
+    fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 4444, "slow.example")};
+    service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    {
+        std::unique_lock<std::mutex> guard(resolver.lock);
+        resolver.changed.wait(guard, [&] { return resolver.asked; });
+    }
+    EXPECT_NE(resolver.askedOn, std::this_thread::get_id());
+    // The lookup hangs; port 3333's touches still go out, 4444's are dropped.
+    service.onTuioTouch(TouchEvent{3333, 1, 2, 0.5f, 0.5f, 1, 1});
+    service.onTuioTouch(TouchEvent{4444, 1, 2, 0.5f, 0.5f, 1, 1});
+    while (service.pollOnce()) {
+    }
+    service.attachStartedEndpoints(false);
+    ASSERT_NE(service.endpoints()->find("4444"), service.endpoints()->end());
+    EXPECT_EQ(service.endpoints()->at("4444")->publisher(), nullptr);
+    {
+        std::lock_guard<std::mutex> guard(receivedLock);
+        EXPECT_EQ(describeAll(received["10.0.0.1"]->datagrams).back(),
+                  "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 0");
+    }
+    // The keep-alive pass passes over the endpoint without a publisher and
+    // serves the others; its deadline is theirs.
+    clockMs += vexitra::TouchService::kIdleKeepAliveMs;
+    EXPECT_EQ(service.sendDueIdleKeepAlives(), vexitra::TouchService::kIdleKeepAliveMs);
+    {
+        std::lock_guard<std::mutex> guard(receivedLock);
+        const auto sent = describeAll(received["10.0.0.1"]->datagrams);
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent[sent.size() - 2], "/tuio/2Dcur alive 1 | /tuio/2Dcur fseq -1");
+    }
+
+    {
+        std::lock_guard<std::mutex> guard(resolver.lock);
+        resolver.answer = true;
+    }
+    resolver.changed.notify_all();
+    service.attachStartedEndpoints(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Service] link_Device_count = 1 \ntuio_server start 10.0.0.1 3333\n"
+              "[Service] link_Device_count = 2 \ntuio_server start slow.example 4444\n");
+    service.onTuioTouch(TouchEvent{4444, 1, 2, 0.5f, 0.5f, 1, 1});
+    while (service.pollOnce()) {
+    }
+    std::lock_guard<std::mutex> guard(receivedLock);
+    EXPECT_EQ(describeAll(received["slow.example"]->datagrams).back(),
+              "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 0");
+}
+
+// An endpoint given up while its name still resolves never serves; the
+// one that replaces it does, and no publisher of the given-up one stays.
+TEST(EndpointStartTest, AnEndpointGivenUpWhileStartingIsNeverAttached) {
+    fakeLibrary() = {};
+    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
+    SlowResolver resolver;
+    auto live = std::make_shared<servicetest::LiveSinks>();
+    vexitra::TouchService service(library, [&](const std::string& host, int port) {
+        if (host == "slow.example") {
+            std::unique_lock<std::mutex> guard(resolver.lock);
+            resolver.asked = true;
+            resolver.changed.notify_all();
+            resolver.changed.wait(guard, [&] { return resolver.answer; });
+        }
+        return std::make_unique<TUIO::TuioPublisher>(
+            host, port, std::make_unique<servicetest::CountingSink>(std::make_shared<Capture>(), live),
+            TUIO::TouchTime::fromMilliseconds(6000000));
+    });
+    testing::internal::CaptureStdout();
+    service.enumerateEndpoints();
+    service.startPublishers();
+    fakeLibrary().frames = {tuioFrame(1, 3333, "slow.example")};
+    service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    {
+        std::unique_lock<std::mutex> guard(resolver.lock);
+        resolver.changed.wait(guard, [&] { return resolver.asked; });
+    }
+    fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1")};
+    service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    {
+        std::lock_guard<std::mutex> guard(resolver.lock);
+        resolver.answer = true;
+    }
+    resolver.changed.notify_all();
+    service.attachStartedEndpoints(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Service] link_Device_count = 0 \n[Service] link_Device_count = 1 \n"
+              "tuio_server start 10.0.0.1 3333\n");
+    EXPECT_EQ(service.endpoints()->at("3333")->host, "10.0.0.1");
+    EXPECT_NE(service.endpoints()->at("3333")->publisher(), nullptr);
+    // The given-up publisher goes on the starter's thread, soon.
+    while (live->count.load() != 1) std::this_thread::yield();
+}

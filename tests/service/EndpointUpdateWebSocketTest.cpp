@@ -43,10 +43,13 @@ TEST(EndpointUpdateWebSocketTest, AReaddressedPortGetsItsListenerBack) {
     service.startPublishers();
     fakeLibrary().frames = {tuioFrame(1, static_cast<std::uint16_t>(port), "127.0.0.2")};
     service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    service.attachStartedEndpoints(true);
     fakeLibrary().frames = {};
     service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    service.attachStartedEndpoints(true);
     fakeLibrary().frames = {tuioFrame(1, static_cast<std::uint16_t>(port), "127.0.0.1")};
     service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    service.attachStartedEndpoints(true);
     testing::internal::GetCapturedStdout();
 
     const std::string listening = "[WebSocket] listening on ws://127.0.0.1:" + std::to_string(port) + "/";

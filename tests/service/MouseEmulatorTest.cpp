@@ -131,3 +131,43 @@ TEST(MouseEmulatorConcurrency, OverlappingCallbacksAndTicksStayConsistent) {
 }
 
 }  // namespace
+
+// Only an up event of the library lets the button go; when the frame that
+// pressed cannot send one any more, the service lets it go itself, once.
+TEST_F(MouseEmulatorTest, AHeldButtonIsReleasedOnceWhereTheCursorIs) {
+    struct Case {
+        std::vector<int> eventTypes;  // at (100, 200), in order
+        bool held;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{2}, true},
+        {{2, 3}, true},
+        {{2, 1}, false},
+        {{2, 1, 2}, true},
+        {{1}, false},
+    };
+    for (const Case& c : cases) {
+        RecordingInjector recorder;
+        vexitra::MouseEmulator fresh{recorder};
+        for (int type : c.eventTypes) fresh.onMouseEvent(type, 100, 200);
+        recorder.calls.clear();
+        EXPECT_EQ(fresh.buttonHeld(), c.held);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(fresh.releaseHeldButton("a frame has gone"), c.held);
+        EXPECT_FALSE(fresh.releaseHeldButton("a frame has gone"));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  c.held ? "[Service] left mouse button released: a frame has gone\n" : "");
+        EXPECT_EQ(recorder.calls, c.held ? std::vector<std::string>{"up"} : std::vector<std::string>{});
+        EXPECT_FALSE(fresh.buttonHeld());
+    }
+}
+
+TEST_F(MouseEmulatorTest, StoppedTicksEndTheTickThreadWhileItSleeps) {
+    std::thread ticks([this] { mouse.runTicks(60000); });
+    // The first tick comes at once; the thread then sleeps a minute.
+    while (mouse.ticksSincePress() == 0) std::this_thread::yield();
+    mouse.stopTicks();
+    ticks.join();
+    EXPECT_EQ(mouse.ticksSincePress(), 1);
+}

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "osc/OscReceivedElements.h"
+#include "service/DeviceSnapshot.h"
 
 namespace servicetest {
 
@@ -84,6 +87,45 @@ FakeFrame tuioFrame(int tuioMode, std::uint16_t port, const char* address) {
     frame.config.TuioPort = port;
     std::strncpy(frame.config.TuioAddress, address, sizeof frame.config.TuioAddress - 1);
     return frame;
+}
+
+ServiceHarness::ServiceHarness()
+    : ServiceRig(fakeEntryPoints(), [this](const std::string& host, int port) {
+          std::shared_ptr<Capture>& capture = received[host + " " + std::to_string(port)];
+          if (!capture) capture = std::make_shared<Capture>();
+          return std::make_unique<CountingSink>(capture, live);
+      }) {}
+
+std::string ServiceHarness::start(std::vector<FakeFrame> frames) {
+    fakeLibrary().frames = std::move(frames);
+    testing::internal::CaptureStdout();
+    startService();
+    const std::string out = testing::internal::GetCapturedStdout();
+    clearReceived();
+    return out;
+}
+
+std::string ServiceHarness::change(std::vector<FakeFrame> frames) {
+    fakeLibrary().frames = std::move(frames);
+    testing::internal::CaptureStdout();
+    reread();
+    return testing::internal::GetCapturedStdout();
+}
+
+void ServiceHarness::clearReceived() {
+    for (auto& entry : received) entry.second->datagrams.clear();
+}
+
+std::vector<std::string> ServiceHarness::sentTo(const std::string& destination) const {
+    auto it = received.find(destination);
+    return it == received.end() ? std::vector<std::string>{} : describeAll(it->second->datagrams);
+}
+
+const vexitra::TuioEndpoint* ServiceHarness::endpoint(const std::string& key) const {
+    const vexitra::EndpointTable* table = service.endpoints();
+    if (table == nullptr) return nullptr;
+    auto it = table->find(key);
+    return it == table->end() ? nullptr : it->second.get();
 }
 
 }  // namespace servicetest

@@ -2,16 +2,22 @@
 // Helpers for the service tests: a datagram sink that keeps what it is given,
 // a readable rendering of TUIO bundles, and a fake frame library.
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "devicelib/DeviceRecords.h"
+#include "devicelib/DeviceLibrary.h"
 #include "devicelib/EntryPoints.h"
+#include "service/TouchEvent.h"
+#include "service/TouchService.h"
 #include "service/tuio/DatagramSink.h"
 #include "service/tuio/TuioPublisher.h"
+#include "tests/support/ServiceRig.h"
 
 namespace servicetest {
 
@@ -58,5 +64,43 @@ struct FakeLibraryState {
 FakeLibraryState& fakeLibrary();
 vexitra::EntryPoints fakeEntryPoints();
 FakeFrame tuioFrame(int tuioMode, std::uint16_t port, const char* address);
+
+// Counts the publishers alive, through their sinks.
+// Publishers given up while being started go on the starter's thread.
+struct LiveSinks {
+    std::atomic<int> count{0};
+};
+
+class CountingSink : public CaptureSink {
+public:
+    CountingSink(std::shared_ptr<Capture> capture, std::shared_ptr<LiveSinks> live)
+        : CaptureSink(std::move(capture)), live_(std::move(live)) {
+        ++live_->count;
+    }
+    ~CountingSink() override { --live_->count; }
+
+private:
+    std::shared_ptr<LiveSinks> live_;
+};
+
+// The service rig on the fake library (reset it before use): what each
+// destination ("host port") receives, whichever publisher sent it, and the
+// console lines of each step.
+class ServiceHarness : public testsupport::ServiceRig {
+public:
+    ServiceHarness();
+
+    std::map<std::string, std::shared_ptr<Capture>> received;
+    std::shared_ptr<LiveSinks> live = std::make_shared<LiveSinks>();
+
+    // Enumerates and starts the publishers; answers the console output.
+    std::string start(std::vector<FakeFrame> frames);
+    // The frames change; the service reads them, applies what it read and
+    // attaches the publishers that brings. Answers the console output.
+    std::string change(std::vector<FakeFrame> frames);
+    void clearReceived();
+    std::vector<std::string> sentTo(const std::string& destination) const;
+    const vexitra::TuioEndpoint* endpoint(const std::string& key) const;
+};
 
 }  // namespace servicetest

@@ -435,11 +435,15 @@ TEST_F(TouchDeliveryTest, ClientDropsALiftedTouchWhoseDatagramWasLost) {
     start(service);
     MainLoopThread loop(service);
     TuioClientModel client;
+    int cursorDatagrams = 0;
     auto receiveUntil = [&](auto done, std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             const Datagram d = receiver.receive();
-            if (!d.empty()) client.feed(reinterpret_cast<const char*>(d.data()), d.size());
+            if (d.empty()) continue;
+            const std::string bytes(d.begin(), d.end());
+            if (bytes.find("/tuio/2Dcur") != std::string::npos) ++cursorDatagrams;
+            client.feed(reinterpret_cast<const char*>(d.data()), d.size());
         }
         return done();
     };
@@ -449,15 +453,16 @@ TEST_F(TouchDeliveryTest, ClientDropsALiftedTouchWhoseDatagramWasLost) {
 
     toLose.store(1);
     service.onTuioTouch(TouchEvent{port, 5, 1, 0.4f, 0.6f, 1, 1});
-    const auto lifted = std::chrono::steady_clock::now();
     ASSERT_TRUE(receiveUntil([&] { return lost.load() == 1; }, std::chrono::seconds(5)));
     EXPECT_EQ(client.live.size(), 1u) << "the up's datagram got through after all";
 
-    EXPECT_TRUE(receiveUntil([&] { return client.live.empty(); }, std::chrono::seconds(5)))
+    // The very next cursor datagram, the first keep-alive of the quiet
+    // spell, takes it away; the limit only keeps a broken service from
+    // hanging the test.
+    cursorDatagrams = 0;
+    EXPECT_TRUE(receiveUntil([&] { return client.live.empty(); }, std::chrono::seconds(30)))
         << "the cursor stays pressed";
-    const auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - lifted);
-    EXPECT_LT(gone.count(), 1800) << "cursor gone only after " << gone.count() << " ms";
+    EXPECT_EQ(cursorDatagrams, 1);
     EXPECT_EQ(client.lateBundles, 0);
 }
 

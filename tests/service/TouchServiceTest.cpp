@@ -8,6 +8,7 @@
 #include "ServiceTestSupport.h"
 #include "devicelib/DeviceLibrary.h"
 #include "service/TouchService.h"
+#include "tests/support/ServiceRig.h"
 
 using servicetest::Capture;
 using servicetest::describeAll;
@@ -24,43 +25,30 @@ TouchEvent event(int key, int id, int type, float x = 0.5f, float y = 0.5f, int 
     return TouchEvent{key, id, type, x, y, begin, commit};
 }
 
-class TouchServiceTest : public ::testing::Test {
+class TouchServiceTest : public ::testing::Test, public testsupport::ServiceRig {
 protected:
     struct Created {
         std::string host;
         int port;
     };
 
+    // Every publisher records into the one capture.
+    TouchServiceTest()
+        : ServiceRig(servicetest::fakeEntryPoints(), [this](const std::string& host, int port) {
+              created.push_back({host, port});
+              return std::make_unique<servicetest::CaptureSink>(capture);
+          }) {}
     void SetUp() override { fakeLibrary() = {}; }
 
-    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
     std::shared_ptr<Capture> capture = std::make_shared<Capture>();
     std::vector<Created> created;
-    // Publishers are created at an uptime of 6000 s, which puts their first
-    // frame time and keep-alive marks at 6 s; frames in second 6 send no keep-alives.
-    std::uint64_t nowMs = 6010;
-    // The steady clock that paces the keep-alives of quiet spells.
-    std::uint64_t clockMs = 50000;
-    vexitra::TouchService service{
-        library,
-        [this](const std::string& host, int port) {
-            created.push_back({host, port});
-            return servicetest::capturingPublisher(capture, 6000000, host, port);
-        },
-        [this] { return TUIO::TouchTime::fromMilliseconds(nowMs); }, [this] { return clockMs; }};
 
     // Enumerates and starts the publishers; answers the console output.
     std::string start() {
         testing::internal::CaptureStdout();
-        service.enumerateEndpoints();
-        service.startPublishers();
+        startService();
         capture->datagrams.clear();
         return testing::internal::GetCapturedStdout();
-    }
-    void deliver(const TouchEvent& e) {
-        service.onTuioTouch(e);
-        while (service.pollOnce()) {
-        }
     }
 };
 

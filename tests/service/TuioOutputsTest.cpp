@@ -147,6 +147,7 @@ TEST_F(TuioOutputsTest, AReaddressedEndpointsNewStreamGoesOnWithRisingFrameIds) 
     fakeLibrary().frames = {moved};
     testing::internal::CaptureStdout();
     service->updateEndpoints(vexitra::readDeviceSnapshot(library));
+    service->attachStartedEndpoints(true);
     testing::internal::GetCapturedStdout();
     const std::vector<std::string> old = describeAll(received["127.0.0.1 3333"]->datagrams);
     const std::vector<std::string> fresh = describeAll(received["127.0.0.2 3333"]->datagrams);
