@@ -84,10 +84,14 @@ tuio2_prepare() {
 # What each 2.0 client saw: per session its events in order, the dimension
 # and source of every frame, and nothing else.
 check_tuio2_events() {
-    python3 - "$1" "$2" "$3" "$4" "$HAND_FINGERS" <<'PY'
+    local ended=0
+    # A service that ended the way an operator ends it says goodbye: the
+    # finger still held leaves the alive list then.
+    has_line "$TEST_TMP/service.log" "[Service] ended" && ended=1
+    python3 - "$1" "$2" "$3" "$4" "$HAND_FINGERS" "$ended" <<'PY'
 import json, sys
 events_file, which, dim, source = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-fingers = int(sys.argv[5])
+fingers, ended = int(sys.argv[5]), sys.argv[6] == "1"
 sessions, bad = {}, []
 refreshes = 0
 for line in open(events_file):
@@ -111,7 +115,8 @@ if which == "drag-and-hand":
         x = round(0.02 * (s - 1), 6)
         want[s] = [("add", x, 0.5), ("update", x, 0.6), ("remove",)]
 else:
-    want = {1: [("add", 0.25, 0.375)], 2: [("add", 0.75, 0.75), ("remove",)]}
+    held = [("add", 0.25, 0.375)] + ([("remove",)] if ended else [])
+    want = {1: held, 2: [("add", 0.75, 0.75), ("remove",)]}
 for s in sorted(set(want) | set(sessions)):
     if sessions.get(s) != want.get(s):
         bad.append(f"session {s}: saw {sessions.get(s)}, wanted {want.get(s)}")
