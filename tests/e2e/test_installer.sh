@@ -530,6 +530,52 @@ else
 fi
 stop_program "$SETUP_PID"
 
+# --- The WebSocket component's page ------------------------------------------
+# An update with the touches for web pages ticked asks for the origins; one
+# the service cannot take is refused on the page, good ones go on the
+# service's command line.
+VEXITRA_SIM="$TEST_TMP/quiet.sim" WIN_BIN=$(dirname "$RUNNABLE") start_program "$(basename "$RUNNABLE")"
+SETUP_PID=$PROGRAM_PID
+if ui wait "$FIRST" 30000 > /dev/null; then
+    ui click "$FIRST" 1 > /dev/null
+    ui waittext "$PAGES" 1 "I &Agree" > /dev/null && ui click "$PAGES" 1 > /dev/null
+    ui waittext "$PAGES" 1037 "Choose Components" > /dev/null || bad "no components page for the update"
+    # The third entry, "Touches for web pages (WebSocket)".
+    tree=$(ui rect "$PAGES" 1032)
+    client=$(ui rect "$PAGES")
+    ui clickat "$PAGES" $(( $(word x "$tree") - $(word x "$client") + 60 )) \
+        $(( $(word y "$tree") - $(word y "$client") + 40 )) > /dev/null || bad "click on the WebSocket entry"
+    ui click "$PAGES" 1 > /dev/null
+    # A page of our own: no subcaption in the title.
+    ui waittext "$FIRST" 1037 "Web pages" > /dev/null || bad "no page for the WebSocket origins"
+    field=$(ui controls "$FIRST" | awk -F'\t' '$2 == "Edit" && $3 ~ /visible=1/ { print $1; exit }')
+    [ -n "$field" ] || bad "no field for the origins: $(ui controls "$FIRST")"
+    ui settext "$FIRST" "$field" "https://kiosk.example/page" > /dev/null
+    ui click "$FIRST" 1 > /dev/null
+    expect_contains "scheme://host[:port]" "$(ui msgbox-answer OK 10000)" "message for a bad origin" ||
+        bad "a bad origin was not refused on the page"
+    expect_eq "Web pages" "$(ui text "$FIRST" 1037)" "page after a bad origin" || bad "a bad origin left the page"
+    ui settext "$FIRST" "$field" "https://kiosk.example, null" > /dev/null
+    # An update has no folder page: Next installs.
+    ui click "$FIRST" 1 > /dev/null
+    for _ in $(seq 1 120); do
+        [ "$(ui text "$PAGES" 1203 2> /dev/null)" = "Start the touch service now" ] && break
+        sleep 0.5
+    done
+    expect_eq "--websocket --websocket-origin https://kiosk.example --websocket-origin null" \
+        "$(reg_value ServiceArguments)" "service arguments from the origins page" || bad "the origins page"
+    # Finish without starting the service.
+    ui click "$PAGES" 1203 > /dev/null
+    ui click "$PAGES" 1 > /dev/null
+    wait_program_exit "$SETUP_PID" 30 || bad "the installer did not end"
+    expect_contains "components programs, demo frame, WebSocket (origins https://kiosk.example,null), TUIO 1.1" \
+        "$(tr -d '\r' < "$SETUP_LOG")" "setup log after the pages" || bad "no result line for the interactive update"
+else
+    bad "the installer's first page never appeared for the update"
+fi
+stop_program "$SETUP_PID"
+timeout 60 wineserver -w
+
 # --- /REMOVEDATA removes the folder -----------------------------------------
 
 # A link inside the folder, to a folder of someone else's: removed as a
