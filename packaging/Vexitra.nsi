@@ -382,8 +382,10 @@ Function ${prefix}SetHandleSddl
 FunctionEnd
 
 ; Whether a SID (its address pushed) may own or change what the installer
-; writes: SYSTEM, Administrators, CREATOR OWNER (which stands for whoever
-; makes a file, itself allowed to), or the account running this. Pop 1 or 0.
+; writes: SYSTEM, Administrators, TrustedInstaller (Windows' own installer
+; service, which Program Files grants full control), CREATOR OWNER (which
+; stands for whoever makes a file, itself allowed to), or the account
+; running this. Pop 1 or 0.
 Function ${prefix}SidIsTrusted
   Exch $R0
   Push $R1
@@ -397,6 +399,12 @@ Function ${prefix}SidIsTrusted
   IntOp $R1 $R1 | $R3
   System::Call 'advapi32::IsWellKnownSid(p R0, i 3) i .R3'
   IntOp $R1 $R1 | $R3
+  System::Call 'advapi32::ConvertStringSidToSidW(w "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", *p .R2) i .R3'
+  ${If} $R3 != 0
+    System::Call 'advapi32::EqualSid(p R0, p R2) i .R3'
+    IntOp $R1 $R1 | $R3
+    System::Call 'kernel32::LocalFree(p R2)'
+  ${EndIf}
   ${If} $R1 != 0
     StrCpy $R1 1
   ${EndIf}
