@@ -1,12 +1,16 @@
 // VexitraService: turns the frames' touches into TUIO and mouse input.
-// One instance at a time; a second one leaves at once with exit code 1.
-// The command line is read before the instance check, so --help and
-// --version answer even while the service runs.
+// One instance at a time; a second one leaves at once with exit code 1 and
+// a line saying so. It runs in a user's session only: started in session 0
+// (by a deployment tool running as SYSTEM, say) it would hold the instance
+// guard while its mouse and touch input reach no desktop, so it leaves at
+// once with exit code 1 and a line saying so. The command line is read
+// before both checks, so --help and --version answer anywhere.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/Session.h"
 #include "platform/SharedLibrary.h"
 #include "platform/SingleInstance.h"
 #include "service/ServiceOptions.h"
@@ -24,7 +28,16 @@ int main(int argc, char** argv) {
         return outcome.exitCode;
     }
 
+    if (platform::inServicesSession()) {
+        std::fputs("VexitraService: not started in session 0, where no user's desktop is; it starts at the "
+                   "next logon\n",
+                   stderr);
+        return 1;
+    }
     platform::SingleInstance guard("Global\\VexitraService");
-    if (guard.outcome() == platform::SingleInstance::Outcome::AlreadyRunning) return 1;
+    if (guard.outcome() == platform::SingleInstance::Outcome::AlreadyRunning) {
+        std::fputs("VexitraService: another instance already runs; this one ends\n", stderr);
+        return 1;
+    }
     return vexitra::runService(options);
 }

@@ -1,18 +1,23 @@
 // Starts VexitraService.exe from this program's own folder with no console
-// window and returns at once; the service keeps running on its own. The
-// arguments given to this program go on to the service as they are (the
-// logon task passes the options chosen at install time, "--websocket"). The
-// service's single-instance guard turns away a second start, so running this
-// twice is harmless.
+// window; the arguments given to this program go on to the service as they
+// are (the logon task passes the options chosen at install time,
+// "--websocket"). The service's single-instance guard turns away a second
+// start, so running this twice is harmless.
 //
-// Started at logon the service has no console, so its lines (among them
-// "LoadLibrary error: ...") go to %ProgramData%\Vexitra\VexitraService.log,
-// appended after a time-stamped line per start. A log grown past kLogLimit
-// at a start becomes VexitraService.old.log (replacing the one before), so
-// the two together stay bounded. Without a usable log the service starts all
-// the same.
+// Started at logon the service has no console, so this program stays beside
+// it and writes what the service prints (among it "LoadLibrary error: ...")
+// to %LOCALAPPDATA%\Vexitra\VexitraService.log, the logged-on user's own
+// folder that no other user can write: a time-stamped line per start, the
+// service's lines, and a line with the service's exit code when it ends
+// (1 with the service's own line when another instance already runs or the
+// start was in session 0). Past kLogLimit the log becomes
+// VexitraService.old.log (replacing the one before), at a start or while the
+// service runs, so the two together stay bounded. A log that cannot be used
+// safely (a link in place of the folder or the file) is not written; the
+// service starts all the same, and this program then returns at once.
 //
-// Exit codes: 0 the service was started, 1 it could not be.
+// Exit codes: the service's own when it was started with its log, 0 when it
+// was started without one, 1 when it could not be started.
 //
 // Windows only: this is a piece of the installed product, not portable logic.
 
@@ -20,8 +25,12 @@
 
 #include <shlobj.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "platform/BoundedLog.h"
+#include "platform/SharedLibrary.h"
 
 namespace {
 
@@ -63,81 +72,44 @@ std::wstring ownArguments() {
     return p;
 }
 
-constexpr LONGLONG kLogLimit = 1024 * 1024;
+constexpr std::uint64_t kLogLimit = 1024 * 1024;
 
-std::wstring programDataFolder() {
+std::string utf8(const std::wstring& text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), length,
+                            nullptr, nullptr);
+    }
+    return out;
+}
+
+// %LOCALAPPDATA%\Vexitra, in UTF-8; empty if the system cannot tell.
+std::string logFolder() {
     wchar_t path[MAX_PATH] = {};
-    if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
+    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
         return {};
     }
-    return path;
+    return utf8(path) + "\\Vexitra";
 }
 
-// The log, opened for appending and inheritable, or INVALID_HANDLE_VALUE.
-// The folder may be writable by every user while this runs with an
-// administrator's rights: a name that leads elsewhere (a link planted in the
-// folder) is refused rather than written through.
-HANDLE openLog() {
-    const std::wstring data = programDataFolder();
-    if (data.empty()) return INVALID_HANDLE_VALUE;
-    const std::wstring folder = data + L"\\Vexitra";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring log = folder + L"\\VexitraService.log";
-
-    WIN32_FILE_ATTRIBUTE_DATA existing{};
-    if (GetFileAttributesExW(log.c_str(), GetFileExInfoStandard, &existing) &&
-        (existing.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        LARGE_INTEGER size;
-        size.LowPart = existing.nFileSizeLow;
-        size.HighPart = static_cast<LONG>(existing.nFileSizeHigh);
-        if (size.QuadPart > kLogLimit) {
-            const std::wstring old = folder + L"\\VexitraService.old.log";
-            MoveFileExW(log.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING);
-        }
-    }
-
-    SECURITY_ATTRIBUTES inherit{};
-    inherit.nLength = sizeof inherit;
-    inherit.bInheritHandle = TRUE;
-    HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return file;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1 ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        CloseHandle(file);
-        return INVALID_HANDLE_VALUE;
-    }
-    return file;
-}
-
-void writeStartLine(HANDLE log, const std::wstring& commandLine) {
+void writeLine(platform::BoundedLog& log, const std::string& text) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "==== %04u-%02u-%02u %02u:%02u:%02u VexitraServiceStart: ",
-                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-    std::string line = stamp;
-    const int length = WideCharToMultiByte(CP_UTF8, 0, commandLine.c_str(),
-                                           static_cast<int>(commandLine.size()), nullptr, 0, nullptr, nullptr);
-    if (length > 0) {
-        std::string text(static_cast<std::size_t>(length), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, commandLine.c_str(), static_cast<int>(commandLine.size()),
-                            text.data(), length, nullptr, nullptr);
-        line += text;
-    }
-    line += "\r\n";
-    DWORD written = 0;
-    WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    std::snprintf(stamp, sizeof stamp, "==== %04u-%02u-%02u %02u:%02u:%02u VexitraServiceStart: ", now.wYear,
+                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    const std::string line = stamp + text + "\r\n";
+    log.write(line.data(), line.size());
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    // Nothing this program loads later is looked for in its current directory.
-    SetDllDirectoryW(L"");
+    // The same library search as the programs: the program's folder and the
+    // system folder, never the current directory.
+    platform::restrictLibrarySearch();
     const std::wstring folder = ownFolder();
     if (folder.empty()) {
         return 1;
@@ -149,28 +121,58 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring arguments = ownArguments();
     if (!arguments.empty()) commandLine += L" " + arguments;
 
+    platform::BoundedLog log;
+    const std::string logPlace = logFolder();
+    const bool logged = !logPlace.empty() && log.open(logPlace, "VexitraService", kLogLimit);
+
+    // The service prints into a pipe whose other end this program reads.
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    HANDLE log = openLog();
-    if (log != INVALID_HANDLE_VALUE) {
-        writeStartLine(log, commandLine);
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = nullptr;
-        startup.hStdOutput = log;
-        startup.hStdError = log;
+    if (logged) {
+        SECURITY_ATTRIBUTES inherit{};
+        inherit.nLength = sizeof inherit;
+        inherit.bInheritHandle = TRUE;
+        if (CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+            SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = nullptr;
+            startup.hStdOutput = writeEnd;
+            startup.hStdError = writeEnd;
+        } else {
+            readEnd = writeEnd = nullptr;
+        }
+        writeLine(log, utf8(commandLine));
     }
     // The service's folder as its current directory: the frame library and
-    // any files it writes sit beside it. Only the log is inheritable here.
-    const BOOL started =
-        CreateProcessW(service.c_str(), commandLine.data(), nullptr, nullptr,
-                       log != INVALID_HANDLE_VALUE, CREATE_NO_WINDOW, nullptr, folder.c_str(),
-                       &startup, &process);
-    if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+    // any files it writes sit beside it. Only the pipe is inheritable here.
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(service.c_str(), commandLine.data(), nullptr, nullptr,
+                                        writeEnd != nullptr, CREATE_NO_WINDOW, nullptr, folder.c_str(),
+                                        &startup, &process);
+    if (writeEnd != nullptr) CloseHandle(writeEnd);
     if (!started) {
+        if (logged) writeLine(log, "could not start the service (error " + std::to_string(GetLastError()) + ")");
+        if (readEnd != nullptr) CloseHandle(readEnd);
         return 1;
     }
     CloseHandle(process.hThread);
+    if (readEnd == nullptr) {
+        CloseHandle(process.hProcess);
+        return 0;
+    }
+    // Until the service ends (and with it the pipe's last writer).
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        log.write(buffer, got);
+    }
+    CloseHandle(readEnd);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hProcess);
-    return 0;
+    writeLine(log, "the service ended with exit code " + std::to_string(exitCode));
+    return static_cast<int>(exitCode);
 }

@@ -3,9 +3,12 @@
   nsis_payload.py <installer> payload        each image in the payload with file properties,
                                              as "<machine> <OriginalFilename> <FileVersion>"
   nsis_payload.py <file> version             the file's own ProductVersion
-  nsis_payload.py <installer> extract <dir>  writes those images into <dir> under their
-                                             OriginalFilename, and the uninstaller (the one
-                                             NSIS program among them) as Uninstall.exe
+  nsis_payload.py <installer> extract <dir>  writes every image in the payload into <dir>:
+                                             ours under their OriginalFilename, the uninstaller
+                                             (the one NSIS program among them) as Uninstall.exe,
+                                             other libraries (NSIS plugins) under the name in
+                                             their export table; an uninstaller's own payload
+                                             goes beside it as Uninstall.exe-<name>
 """
 import lzma
 import os
@@ -25,6 +28,27 @@ def version_value(image, key):
     while image[e:e + 2] != b'\0\0':
         e += 2
     return image[j:e].decode('utf-16-le')
+
+
+def export_name(image):
+    """The DLL name in a PE image's export directory, or None."""
+    try:
+        pe = struct.unpack_from('<I', image, 0x3c)[0]
+        magic = struct.unpack_from('<H', image, pe + 24)[0]
+        directories = pe + 24 + (96 if magic == 0x10b else 112)
+        rva = struct.unpack_from('<I', image, directories)[0]
+        if rva == 0:
+            return None
+        sections = pe + 24 + struct.unpack_from('<H', image, pe + 20)[0]
+        for i in range(struct.unpack_from('<H', image, pe + 6)[0]):
+            va, size, raw = struct.unpack_from('<III', image, sections + 40 * i + 12)
+            if va <= rva < va + size:
+                name_rva = struct.unpack_from('<I', image, rva - va + raw + 12)[0]
+                start = name_rva - va + raw
+                return image[start:image.index(b'\0', start)].decode('ascii')
+    except (struct.error, ValueError, UnicodeDecodeError):
+        pass
+    return None
 
 
 def images(data):
@@ -58,15 +82,23 @@ def main():
                 print('%04x %s %s' % (struct.unpack_from('<H', chunk, pe + 4)[0], name,
                                       version_value(chunk, 'FileVersion') or '?'))
     elif mode == 'extract':
-        for chunk in images(data):
-            name = version_value(chunk, 'OriginalFilename')
-            if name is None and b'NullsoftInst' in chunk:
-                name = 'Uninstall.exe'
-            if name is not None:
-                with open(os.path.join(sys.argv[3], name), 'wb') as f:
-                    f.write(chunk)
+        extract(data, sys.argv[3], '')
     else:
         sys.exit('unknown mode ' + mode)
+
+
+def extract(data, folder, prefix):
+    for n, chunk in enumerate(images(data)):
+        name = version_value(chunk, 'OriginalFilename')
+        nested = name is None and b'NullsoftInst' in chunk
+        if nested:
+            name = 'Uninstall.exe'
+        elif name is None:
+            name = export_name(chunk) or 'image-%d' % n
+        with open(os.path.join(folder, prefix + name), 'wb') as f:
+            f.write(chunk)
+        if nested and not prefix:
+            extract(chunk, folder, name + '-')
 
 
 main()

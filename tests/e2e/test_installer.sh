@@ -9,7 +9,14 @@
 # leaves only the operator's files, a frame maker's library that neither the
 # demo nor the uninstaller touches, the pages of an interactive install (the
 # demo frame ticked and described, the service started from the last page),
-# and /REMOVEDATA.
+# and /REMOVEDATA. Every run leaves its result line in the setup log; the
+# exit codes tell the truth: a locked image fails an update and leaves the
+# old installation running, a logon task that cannot be registered, a
+# refused install folder and a bad option each have their own, and the
+# uninstaller run in place returns its own. Nothing planted by a user is
+# written through or lets a user block an update: a link in place of the
+# setup log's folder, a mutex of the programs' names, a link inside the
+# install folder at /REMOVEDATA.
 
 . "$SOURCE_DIR/tests/e2e/lib_ui.sh"
 
@@ -115,6 +122,39 @@ service_pid() {
 service_running() {
     service_pid > /dev/null
 }
+# Runs a program with the rest of its command line exactly as given: "/D="
+# and "_?=" take the rest of the line unquoted, blanks and all, and Wine
+# quotes an argument with blanks; given as words, it joins them with blanks
+# and no quotes. Its exit code.
+run_tail() {
+    local program=$1 words
+    set -f
+    words=($2)
+    set +f
+    timeout 120 wine "$program" "${words[@]}" > /dev/null 2>&1
+}
+# Another program holds something until stop_holding: "mutex <name>" (a
+# named mutex, as any user may create) or "hold <file>" (the file open,
+# sharing nothing). The helper keeps it while the file "while" exists.
+start_holding() {
+    touch "$TEST_TMP/while"
+    rm -f "$TEST_TMP/holding.out"
+    wine "$WIN_BIN/folderrights.exe" "$1" "$2" "Z:${TEST_TMP//\//\\}\\while" > "$TEST_TMP/holding.out" 2>&1 &
+    HOLDING_PID=$!
+    for _ in $(seq 1 100); do
+        grep -q held "$TEST_TMP/holding.out" 2> /dev/null && return 0
+        sleep 0.2
+    done
+    bad "the helper does not hold $2: $(cat "$TEST_TMP/holding.out")"
+}
+stop_holding() {
+    rm -f "$TEST_TMP/while"
+    wait "$HOLDING_PID"
+}
+# The uninstaller run in place, as QuietUninstallString has it.
+uninstall_in_place() {
+    run_tail "$INST/Uninstall.exe" "$* _?=$WIN_INST"
+}
 # The simulated frames keep their host configuration here, not in the
 # install folder.
 export VEXITRA_SIM_HOME="$TEST_TMP/simhome"
@@ -122,7 +162,17 @@ mkdir -p "$VEXITRA_SIM_HOME"
 
 # --- Earlier version, then the operator's files ------------------------------
 
+# A user made the setup log's folder a link to a folder of theirs before the
+# first install: the installer writes nothing there and leaves the link.
+SETUP_LOG="$WINEPREFIX/drive_c/ProgramData/Vexitra/Setup.log"
+PLANTED="$TEST_TMP/planted"
+mkdir -p "$PLANTED"
+ln -s "$PLANTED" "$WINEPREFIX/drive_c/ProgramData/Vexitra"
 run_and_settle "$EARLIER_SETUP" /S || bad "silent install of $EARLIER"
+expect_eq "" "$(ls -A "$PLANTED" 2> /dev/null || echo gone)" "folder behind the planted link" ||
+    bad "the installer wrote through a link in place of its log folder, or removed what it leads to"
+# The administrator takes the link away; the next run makes the folder its own.
+rm "$WINEPREFIX/drive_c/ProgramData/Vexitra"
 expect_eq "$EARLIER" "$(reg_value DisplayVersion)" "DisplayVersion after the earlier install" || bad "earlier install"
 [ -e "$INST/VexitraLib.dll" ] && bad "the demo frame was installed without being asked for"
 expect_eq "0" "$(reg_value WebSocket)" "WebSocket after the earlier install" || bad "WebSocket on by default"
@@ -162,7 +212,7 @@ expect_eq "$ENTRY" "$(reg_value DisplayName)" "DisplayName" || bad "DisplayName"
 expect_eq "$VERSION" "$(reg_value DisplayVersion)" "DisplayVersion after the update" || bad "DisplayVersion"
 expect_eq "$WIN_INST" "$(reg_value InstallLocation)" "InstallLocation" || bad "InstallLocation"
 expect_eq "\"$WIN_INST\\Uninstall.exe\"" "$(reg_value UninstallString)" "UninstallString" || bad "UninstallString"
-expect_eq "\"$WIN_INST\\Uninstall.exe\" /S" "$(reg_value QuietUninstallString)" "QuietUninstallString" ||
+expect_eq "\"$WIN_INST\\Uninstall.exe\" /S _?=$WIN_INST" "$(reg_value QuietUninstallString)" "QuietUninstallString" ||
     bad "QuietUninstallString"
 
 # File properties carry the one version number.
@@ -185,6 +235,9 @@ done
 [[ "$task_xml" == *"<UserId>"* ]] && bad "the task definition names an account: $(grep -o '<UserId>[^<]*' <<< "$task_xml")"
 python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$INST/VexitraServiceTask.xml" ||
     bad "task definition is not well-formed XML"
+
+expect_contains "result: exit code 0; version $VERSION; folder $WIN_INST; components programs, demo frame, WebSocket, touch input, TUIO 1.1" \
+    "$(tr -d '\r' < "$SETUP_LOG" 2> /dev/null)" "setup log after the update" || bad "no result line for the update"
 
 # A deployment tool running as SYSTEM writes the same definition.
 task_before=$(md5sum < "$INST/VexitraServiceTask.xml")
@@ -211,8 +264,8 @@ cat > "$TEST_TMP/quiet.sim" << 'SIM'
 frame name="Quiet/Frame" ver=1.00 type=0 usb=5
 host usb=5 display=1 tuio=0 mouse=0 rotation=0 resx=1920 resy=1080 originx=0 originy=0 port=3999 address=127.0.0.1
 SIM
-VEXITRA_SIM="$TEST_TMP/quiet.sim" wine "$WIN_INST\\VexitraServiceStart.exe" > /dev/null 2>&1 ||
-    bad "VexitraServiceStart.exe failed"
+# (It stays beside the service, writing its log, until the service ends.)
+VEXITRA_SIM="$TEST_TMP/quiet.sim" wine "$WIN_INST\\VexitraServiceStart.exe" > /dev/null 2>&1 &
 for _ in $(seq 1 50); do
     service_running && break
     sleep 0.2
@@ -240,7 +293,6 @@ stop_program "$CONTROLLER_PID"
 # uninstall leave at once with exit code 3 and a line in the setup log, and
 # change nothing (the service is not even stopped).
 
-SETUP_LOG="$WINEPREFIX/drive_c/ProgramData/Vexitra/Setup.log"
 rm -f "$INST/README.txt"
 service_before=$(service_pid)
 WIN_BIN="$INST" start_program Lumivane.exe
@@ -261,6 +313,11 @@ if ui wait "Vexitra Lumivane" 30000 > /dev/null; then
     expect_eq 2 "$(grep -c 'refused: running programs of the suite (Lumivane)' "$SETUP_LOG" 2> /dev/null)" \
         "refusals in the setup log" || bad "no log line for the refused uninstall"
     [ -e "$INST/Lumivane.exe" ] && [ -e "$INST/Uninstall.exe" ] || bad "the refused uninstall removed files"
+    # Run in place, the uninstaller's exit code is the result.
+    uninstall_in_place /S
+    expect_eq 3 "$?" "exit code of the uninstaller run in place with the scope running" ||
+        bad "the uninstaller run in place does not return its refusal"
+    [ -e "$INST/Lumivane.exe" ] || bad "the refused uninstall in place removed files"
     expect_eq "$service_before" "$(service_pid)" "service after the refused uninstall" ||
         bad "the refused uninstall stopped the service"
 else
@@ -318,6 +375,73 @@ iconv -f UTF-16 -t UTF-8 "$INST/VexitraServiceTask.xml" 2> /dev/null | grep -q '
 [ -n "$after" ] && [ "$after" != "$before" ] || bad "the update /NOTOUCHINPUT did not restart the service"
 tr '\0' ' ' < "/proc/$after/cmdline" 2> /dev/null | grep -q -- '--touch-input' &&
     bad "the service restarted after /NOTOUCHINPUT runs with --touch-input"
+
+# A mutex of the programs' names, which any user may create, blocks nothing:
+# no program of the suite holds its image.
+start_holding mutex 'Global\LumivaneRunning'
+VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S > /dev/null 2>&1
+expect_eq 0 "$?" "update's exit code beside a user's mutex named like the scope's" || bad "a user's mutex blocked the update"
+stop_holding
+
+# A file that cannot be replaced (here held open by another program) fails
+# the silent update with its own exit code before anything is replaced, and
+# the service that the update stopped runs again.
+after=$(service_pid)
+printf 'the README before\n' > "$INST/README.txt"
+start_holding hold "$WIN_INST\\Flashwell.exe"
+VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S > /dev/null 2>&1
+expect_eq 5 "$?" "update's exit code with Flashwell.exe locked" || bad "a locked image did not fail the update"
+expect_eq "the README before" "$(tr -d '\r' < "$INST/README.txt")" "README after the refused update" ||
+    bad "the update with a locked image replaced files"
+log=$(tr -d '\r' < "$SETUP_LOG" 2> /dev/null)
+expect_contains "refused: cannot replace Flashwell.exe" "$log" "setup log" || bad "no log line for the locked image"
+expect_contains "result: exit code 5; version $VERSION; folder $WIN_INST" "$log" "setup log" || bad "no result line with exit code 5"
+restarted=""
+for _ in $(seq 1 50); do
+    restarted=$(service_pid)
+    [ -n "$restarted" ] && [ "$restarted" != "$after" ] && break
+    sleep 0.2
+done
+[ -n "$restarted" ] && [ "$restarted" != "$after" ] || bad "the service does not run after the refused update"
+tr '\0' ' ' < "/proc/$restarted/cmdline" 2> /dev/null | grep -q -- '--websocket' ||
+    bad "the service restarted after the refused update lost its options"
+stop_holding
+cp "$SOURCE_DIR/README.md" "$INST/README.txt"
+
+# A logon task that cannot be registered: installed, but exit code 7.
+SCHTASKS="$WINEPREFIX/drive_c/windows/system32/schtasks.exe"
+cp "$SCHTASKS" "$TEST_TMP/schtasks.exe"
+cp "$WIN_BIN/folderrights.exe" "$SCHTASKS"
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;schtasks.exe=n" VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S > /dev/null 2>&1
+expect_eq 7 "$?" "update's exit code when the task cannot be registered" || bad "a failed task registration exited otherwise"
+expect_contains "could not register the logon task" "$(tr -d '\r' < "$SETUP_LOG")" "setup log" || bad "no log line for the task"
+cp "$TEST_TMP/schtasks.exe" "$SCHTASKS"
+VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S > /dev/null 2>&1 || bad "update with schtasks back"
+
+# The origins the WebSocket accepts and the TUIO version: on the service's
+# command line, kept by an update that does not name them.
+before=$(service_pid)
+VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S '/ORIGINS=https://kiosk.example, null,http://[::1]:8080,*' /TUIO=both > /dev/null 2>&1 ||
+    bad "update with /ORIGINS= and /TUIO="
+ARGS='--websocket --websocket-origin https://kiosk.example --websocket-origin null --websocket-origin http://[::1]:8080 --websocket-origin "*" --tuio-version both'
+expect_eq "$ARGS" "$(reg_value ServiceArguments)" "service arguments with origins and TUIO version" || bad "origins or TUIO version"
+task_args() {
+    python3 -c 'import sys, xml.dom.minidom as m; a = m.parse(sys.argv[1]).getElementsByTagName("Arguments"); print(a[0].firstChild.data if a else "")' "$INST/VexitraServiceTask.xml"
+}
+expect_eq "$ARGS" "$(task_args)" "logon task's arguments with origins and TUIO version" || bad "task arguments"
+VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S > /dev/null 2>&1 || bad "update keeping the origins"
+expect_eq "$ARGS" "$(task_args)" "logon task's arguments after an update" || bad "an update dropped the origins or the TUIO version"
+expect_eq "https://kiosk.example,null,http://[::1]:8080,* both" "$(reg_value WebSocketOrigins) $(reg_value TuioVersion)" \
+    "kept origins and TUIO version" || bad "kept choices"
+# Back to TUIO 1.1, which is the service's default: no option for it.
+VEXITRA_SIM="$TEST_TMP/quiet.sim" timeout 120 wine "$RUNNABLE" /S /TUIO=1.1 '/ORIGINS=' > /dev/null 2>&1 || bad "update /TUIO=1.1"
+expect_eq "--websocket" "$(task_args)" "logon task's arguments after /TUIO=1.1 /ORIGINS=" || bad "TUIO 1.1 or no origins"
+# What the service cannot take is refused before anything changes.
+for bad_option in /TUIO=3.0 '/ORIGINS=https://kiosk.example/page' '/ORIGINS=kiosk.example' '/ORIGINS=https://a.example" --x' '/ORIGINS=https://'; do
+    timeout 120 wine "$RUNNABLE" /S "$bad_option" > /dev/null 2>&1
+    expect_eq 8 "$?" "exit code of $bad_option" || bad "$bad_option was not refused"
+done
+expect_eq "--websocket" "$(task_args)" "logon task's arguments after the refused options" || bad "a refused option changed the task"
 
 # --- Silent uninstall keeps the operator's files -----------------------------
 
@@ -398,10 +522,74 @@ else
 fi
 stop_program "$SETUP_PID"
 
+# --- The WebSocket component's page ------------------------------------------
+# An update with the touches for web pages ticked asks for the origins; one
+# the service cannot take is refused on the page, good ones go on the
+# service's command line.
+VEXITRA_SIM="$TEST_TMP/quiet.sim" WIN_BIN=$(dirname "$RUNNABLE") start_program "$(basename "$RUNNABLE")"
+SETUP_PID=$PROGRAM_PID
+if ui wait "$FIRST" 30000 > /dev/null; then
+    ui click "$FIRST" 1 > /dev/null
+    ui waittext "$PAGES" 1 "I &Agree" > /dev/null && ui click "$PAGES" 1 > /dev/null
+    ui waittext "$PAGES" 1037 "Choose Components" > /dev/null || bad "no components page for the update"
+    # The third entry, "Touches for web pages (WebSocket)".
+    tree=$(ui rect "$PAGES" 1032)
+    client=$(ui rect "$PAGES")
+    ui clickat "$PAGES" $(( $(word x "$tree") - $(word x "$client") + 60 )) \
+        $(( $(word y "$tree") - $(word y "$client") + 40 )) > /dev/null || bad "click on the WebSocket entry"
+    ui click "$PAGES" 1 > /dev/null
+    # A page of our own: no subcaption in the title.
+    ui waittext "$FIRST" 1037 "Web pages" > /dev/null || bad "no page for the WebSocket origins"
+    field=$(ui controls "$FIRST" | awk -F'\t' '$2 == "Edit" && $3 ~ /visible=1/ { print $1; exit }')
+    [ -n "$field" ] || bad "no field for the origins: $(ui controls "$FIRST")"
+    ui settext "$FIRST" "$field" "https://kiosk.example/page" > /dev/null
+    ui click "$FIRST" 1 > /dev/null
+    expect_contains "scheme://host[:port]" "$(ui msgbox-answer OK 10000)" "message for a bad origin" ||
+        bad "a bad origin was not refused on the page"
+    expect_eq "Web pages" "$(ui text "$FIRST" 1037)" "page after a bad origin" || bad "a bad origin left the page"
+    ui settext "$FIRST" "$field" "https://kiosk.example, null" > /dev/null
+    # An update has no folder page: Next installs.
+    ui click "$FIRST" 1 > /dev/null
+    for _ in $(seq 1 120); do
+        [ "$(ui text "$PAGES" 1203 2> /dev/null)" = "Start the touch service now" ] && break
+        sleep 0.5
+    done
+    expect_eq "--websocket --websocket-origin https://kiosk.example --websocket-origin null" \
+        "$(reg_value ServiceArguments)" "service arguments from the origins page" || bad "the origins page"
+    # Finish without starting the service.
+    ui click "$PAGES" 1203 > /dev/null
+    ui click "$PAGES" 1 > /dev/null
+    wait_program_exit "$SETUP_PID" 30 || bad "the installer did not end"
+    expect_contains "components programs, demo frame, WebSocket (origins https://kiosk.example,null), TUIO 1.1" \
+        "$(tr -d '\r' < "$SETUP_LOG")" "setup log after the pages" || bad "no result line for the interactive update"
+else
+    bad "the installer's first page never appeared for the update"
+fi
+stop_program "$SETUP_PID"
+timeout 60 wineserver -w
+
 # --- /REMOVEDATA removes the folder -----------------------------------------
 
-run_and_settle "$INST/Uninstall.exe" /S /REMOVEDATA || bad "silent uninstall /REMOVEDATA"
-[ -e "$INST" ] && bad "/REMOVEDATA left $(installed_files)"
+# A link inside the folder, to a folder of someone else's: removed as a
+# link, what it leads to is left.
+KEEP="$TEST_TMP/keep"
+mkdir -p "$KEEP"
+printf 'not ours\n' > "$KEEP/precious.txt"
+ln -s "$KEEP" "$INST/Reports"
+# Run in place: the caller waits and gets the result.
+uninstall_in_place /S /REMOVEDATA
+expect_eq 0 "$?" "exit code of the uninstaller in place with /REMOVEDATA" || bad "silent uninstall /REMOVEDATA"
+timeout 60 wineserver -w
+# Wine cannot remove a link to a folder by its name (Windows removes a
+# junction as a link): here the link may stay, nothing else.
+left=$(installed_files)
+[ -z "$left" ] || [ "$left" = "Reports " ] || bad "/REMOVEDATA left $left"
+rm -f "$INST/Reports"
+rmdir "$INST" 2> /dev/null
+expect_eq "not ours" "$(cat "$KEEP/precious.txt" 2> /dev/null)" "file behind a link in the install folder" ||
+    bad "/REMOVEDATA followed a link inside the install folder"
+expect_contains "result: exit code 0; version $VERSION; folder $WIN_INST; components uninstall, with the operator's files" \
+    "$(tr -d '\r' < "$SETUP_LOG")" "setup log after the uninstall" || bad "no result line for the uninstall"
 wine reg query "$KEY" > /dev/null 2>&1 && bad "Uninstall key left behind after /REMOVEDATA"
 
 # --- A folder of the operator's choice -------------------------------------
@@ -439,6 +627,29 @@ run_and_settle "$OWN/Uninstall.exe" /S /REMOVEDATA || bad "silent uninstall /REM
 expect_eq "Lumivane.ini " "$(cd "$OWN" 2> /dev/null && ls | tr '\n' ' ')" "C:\R&D after /REMOVEDATA" ||
     bad "/REMOVEDATA emptied a folder not named Vexitra"
 wine reg query "$KEY" > /dev/null 2>&1 && bad "Uninstall key left behind after C:\R&D"
+
+# --- A folder that others may change is refused ------------------------------
+# An operator's folder with files of its own that every user may change:
+# its rights are not the installer's to set (they would change the
+# operator's files too), so the installation is refused with exit code 6
+# and nothing in it changes.
+SHARED="$WINEPREFIX/drive_c/Shared Ünï & Co"
+mkdir -p "$SHARED"
+printf 'the operator'\''s\n' > "$SHARED/notes.txt"
+chmod 777 "$SHARED"
+run_tail "$RUNNABLE" '/S /D=C:\Shared Ünï & Co'
+expect_eq 6 "$?" "exit code of an install into a folder that others may change" || bad "the folder was not refused"
+expect_eq "notes.txt" "$(ls "$SHARED")" "the refused folder" || bad "the refused install changed the folder"
+wine reg query "$KEY" > /dev/null 2>&1 && bad "the refused install left an Uninstall key"
+expect_contains "refused: C:\Shared" "$(tr -d '\r' < "$SETUP_LOG")" "setup log" || bad "no log line for the refused folder"
+chmod 755 "$SHARED"
+# The same folder with rights that let only its owner change it is used as
+# it is, and its files are kept.
+run_tail "$RUNNABLE" '/S /D=C:\Shared Ünï & Co' || bad "silent install into an operator's folder"
+timeout 60 wineserver -w
+[ -f "$SHARED/VexitraService.exe" ] || bad "not installed into the operator's folder"
+run_and_settle "$SHARED/Uninstall.exe" /S /REMOVEDATA || bad "uninstall from the operator's folder"
+expect_eq "notes.txt" "$(ls "$SHARED")" "operator's folder after /REMOVEDATA" || bad "/REMOVEDATA emptied the operator's folder"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "installer: ok ($ARCH build run, product checked as a file)"

@@ -3,6 +3,11 @@
 // folderrights <path>: prints the path's DACL in SDDL, as GetNamedSecurityInfo
 // reads it back ("D:PAI(A;OICI;FA;;;SY)..."). Exit code 0, or 1 with the
 // system's error on standard error.
+// The installer's test also plays the other side with it:
+// folderrights hold <path> <while>: opens the file sharing nothing, prints
+//   "held", and keeps it so while the file <while> exists (a locked image).
+// folderrights mutex <name> <while>: creates the named mutex, prints "held",
+//   and keeps it while the file <while> exists (what any user may create).
 
 #include <windows.h>
 
@@ -12,7 +17,31 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// While the file exists: the test removes it to let go.
+void waitWhileExists(const char* path) {
+    std::printf("held\n");
+    std::fflush(stdout);
+    while (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) Sleep(50);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const bool hold = argc == 4 && std::strcmp(argv[1], "hold") == 0;
+    if (hold || (argc == 4 && std::strcmp(argv[1], "mutex") == 0)) {
+        HANDLE held = hold ? CreateFileA(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                           : CreateMutexA(nullptr, TRUE, argv[2]);
+        if (held == nullptr) held = INVALID_HANDLE_VALUE;
+        if (held == INVALID_HANDLE_VALUE) {
+            std::fprintf(stderr, "%s: error %lu\n", argv[1], GetLastError());
+            return 1;
+        }
+        waitWhileExists(argv[3]);
+        CloseHandle(held);
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[1], "set") == 0) {
         PSECURITY_DESCRIPTOR wanted = nullptr;
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(argv[3], SDDL_REVISION_1, &wanted,

@@ -1,0 +1,7 @@
+#include "platform/Session.h"
+
+namespace platform {
+
+bool inServicesSession() { return false; }
+
+}  // namespace platform
