@@ -332,6 +332,9 @@ void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
         for (const std::string& line : log)
             told += line.find("hand-over queue full") != std::string::npos ? 1 : 0;
         EXPECT_LE(told, 1 + seconds);
+        // Unpaced, the hand-over queue must really have overflowed, or the
+        // test would not show what it is about.
+        if (!paced) EXPECT_GE(told, 1);
     }
 }
 
@@ -654,6 +657,112 @@ TEST_F(WebSocketHubTest, ClosingThePortEndsItsClientsAndABoundPortIsReported) {
         port = hub->openPort(number);
     }
     EXPECT_NE(port, nullptr);
+}
+
+TEST_F(WebSocketHubTest, APingOfTheLargestSizeGetsItsPong) {
+    Peer peer(port->port());
+    open(peer);
+    const std::string payload(125, 'q');
+    peer.send(clientFrame(0x89, payload));
+    std::uint8_t first = 0;
+    Bytes got;
+    ASSERT_TRUE(peer.frame(first, got));
+    EXPECT_EQ(first, 0x8A);
+    EXPECT_EQ(std::string(got.begin(), got.end()), payload);
+}
+
+TEST_F(WebSocketHubTest, CloseCodesAreEchoedOnlyWhenValid) {
+    const struct {
+        const char* what;
+        std::string body;
+        Bytes answer;
+    } cases[] = {
+        {"an empty close, what ws.close() sends", "", {}},
+        {"1000", std::string("\x03\xe8", 2), {0x03, 0xe8}},
+        {"4000 with a reason", std::string("\x0f\xa0") + "done", {0x0f, 0xa0}},
+        {"1005, which is never sent", std::string("\x03\xed", 2), {0x03, 0xea}},
+        {"1000 with a reason that is no UTF-8", std::string("\x03\xe8\xfe", 3), {0x03, 0xea}},
+    };
+    for (const auto& c : cases) {
+        Peer peer(port->port());
+        open(peer);
+        peer.send(clientFrame(0x88, c.body));
+        std::uint8_t first = 0;
+        Bytes payload;
+        ASSERT_TRUE(peer.frame(first, payload)) << c.what;
+        EXPECT_EQ(first, 0x88) << c.what;
+        EXPECT_EQ(payload, c.answer) << c.what;
+        EXPECT_TRUE(peer.ended()) << c.what;
+    }
+}
+
+TEST_F(WebSocketHubTest, TheLastBundleOfAPortReachesEveryClientBeforeItsClose) {
+    // More clients than the touch path writes to itself: the bundle goes
+    // through the hand-over queue, and the port's removal right behind it
+    // must not overtake it.
+    constexpr int kClients = 6;
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        restart(limits());
+        std::vector<std::unique_ptr<Peer>> peers;
+        for (int i = 0; i < kClients; ++i) {
+            peers.push_back(std::make_unique<Peer>(port->port()));
+            open(*peers.back());
+        }
+        const char goodbye[] = "empty alive";
+        port->publish(goodbye, sizeof goodbye);
+        port.reset();
+        for (auto& peer : peers) {
+            EXPECT_EQ(peer->binary(), Bytes(goodbye, goodbye + sizeof goodbye));
+            std::uint8_t first = 0;
+            Bytes payload;
+            ASSERT_TRUE(peer->frame(first, payload));
+            EXPECT_EQ(first, 0x88);
+            EXPECT_EQ(payload, (Bytes{0x03, 0xe9}));  // 1001: going away
+            EXPECT_TRUE(peer->ended());
+        }
+    }
+}
+
+TEST_F(WebSocketHubTest, ConnectionsAreCappedAndSilentHandshakesMakeRoom) {
+    ws::HubLimits l = limits();
+    l.maxHandshakes = 2;
+    l.maxConnections = 4;
+    l.handshakeTimeoutMs = 60000;
+    l.dropReportMs = 0;
+    restart(l);
+    Peer open1(port->port());
+    open(open1);
+    // Two silent connections fill the handshakes; a third pushes out the
+    // oldest, whose connection ends, and stays itself.
+    Peer silent1(port->port()), silent2(port->port()), silent3(port->port());
+    EXPECT_TRUE(silent1.ended());
+    EXPECT_TRUE(logged("too many handshakes at once"));
+    open(silent2);
+    Peer silent4(port->port());
+    // Four connections now (two open, two in their handshake): the next is
+    // closed at once, and nobody else goes.
+    Peer over(port->port());
+    EXPECT_TRUE(over.ended());
+    EXPECT_TRUE(logged("closed, the port has its connections"));
+    EXPECT_EQ(lines("too many handshakes at once"), 1u);
+    for (Peer* peer : {&silent3, &silent4}) open(*peer);
+}
+
+TEST_F(WebSocketHubTest, AnOpenClientWithNothingWaitingIsNeverClosedForBeingQuiet) {
+    // The hub's clock jumps an hour ahead while the client reads nothing
+    // because nothing comes; a second client's arrival makes the hub look
+    // at the time.
+    auto clock = std::make_shared<std::atomic<std::uint64_t>>(1000);
+    restart(limits(), [clock] { return clock->load(); });
+    Peer quiet(port->port());
+    open(quiet);
+    clock->store(1000 + 3600 * 1000);
+    Peer other(port->port());
+    open(other);
+    port->publish("later", 6);
+    EXPECT_EQ(quiet.binary(), (Bytes{'l', 'a', 't', 'e', 'r', 0}));
+    EXPECT_EQ(lines("not reading"), 0u);
 }
 
 }  // namespace

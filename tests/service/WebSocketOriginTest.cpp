@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "service/ServiceOptions.h"
 #include "service/websocket/OriginPolicy.h"
 
 namespace ws = vexitra::websocket;
@@ -120,6 +121,28 @@ TEST(WebSocketOrigin, RequestsAreJudgedByOriginAndHost) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ws::judgeOrigin(c.rules, c.origins, c.host), c.verdict) << c.what;
+}
+
+TEST(WebSocketOrigin, TheCommandLineAddsOriginsInTheBrowsersForm) {
+    vexitra::ServiceOptions options;
+    const vexitra::OptionsOutcome outcome = vexitra::parseServiceOptions(
+        {"--websocket", "--websocket-origin", "https://Kiosk.Example:443", "--websocket-origin=null",
+         "--websocket-origin", "http://10.0.0.5:8080"},
+        options);
+    EXPECT_TRUE(outcome.run);
+    EXPECT_EQ(options.websocketOrigins,
+              (std::vector<std::string>{"https://kiosk.example", "null", "http://10.0.0.5:8080"}));
+
+    for (const char* bad : {"kiosk.example", "https://kiosk.example/", "", "ws://x"}) {
+        vexitra::ServiceOptions ignored;
+        const vexitra::OptionsOutcome refused =
+            vexitra::parseServiceOptions({"--websocket-origin", bad}, ignored);
+        EXPECT_FALSE(refused.run) << bad;
+        EXPECT_EQ(refused.exitCode, vexitra::kUsageExitCode) << bad;
+    }
+    EXPECT_NE(vexitra::serviceUsage().find("--websocket-origin ORIGIN"), std::string::npos);
+    // Without the option, only pages from this machine.
+    EXPECT_TRUE(vexitra::ServiceOptions{}.websocketOrigins.empty());
 }
 
 }  // namespace
