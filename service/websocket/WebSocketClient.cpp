@@ -265,7 +265,8 @@ void WebSocketClient::flush(std::uint64_t nowMs) {
             phase_ = Phase::Done;
             return;
         }
-        if (consume(sent) > 0) lastProgressMs_ = nowMs;
+        // A client losing bundles is not keeping up, whatever it takes.
+        if (consume(sent) > 0 && !overflowed_) lastProgressMs_ = nowMs;
         // Not all taken: the socket is full for now.
         if (sent < offered) break;
     }

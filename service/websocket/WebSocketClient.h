@@ -93,8 +93,10 @@ public:
     // did not take: a client that pings without reading is left to its own
     // full socket rather than read on.
     bool wantsRead() const { return !readEnded_ && !overflowed_ && !pong_; }
-    // When a whole frame last went out, or the output was last empty: a
-    // client that takes a few bytes now and then does not count as reading.
+    // When a whole frame last went out while no bundle was being dropped
+    // for the client, or the output was last empty: a client that takes a
+    // few bytes now and then, or takes bundles more slowly than they come,
+    // does not count as reading.
     std::uint64_t lastProgressMs() const { return lastProgressMs_; }
     // The bytes of stream output waiting.
     std::size_t queuedBytes() const { return queuedBytes_; }

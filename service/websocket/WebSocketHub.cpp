@@ -485,7 +485,9 @@ private:
                 now);
             break;
         case WebSocketClient::Event::Forbidden:
-            say(port, "clients refused (403)",
+            // Origins and host names apart, so that neither hides the other.
+            say(port, client.refusal().compare(0, 5, "host ") == 0 ? "hosts refused (403)"
+                                                                  : "origins refused (403)",
                 format("[WebSocket] port %d: client %s refused (403), ", number, client.peer()) +
                     printable(client.refusal()) + " is not allowed",
                 now);

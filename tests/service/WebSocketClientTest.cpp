@@ -204,6 +204,21 @@ TEST_F(WebSocketClientTest, OnlyAWholeFrameCountsAsProgress) {
     }
     EXPECT_FALSE(client->hasOutput());
     EXPECT_EQ(client->lastProgressMs(), 6000u);
+
+    // Behind and losing bundles, a client that takes whole ones is still
+    // not keeping up, until it has caught up.
+    for (std::uint8_t tag = 0; tag < 20; ++tag) client->enqueue(bundle(3000, tag), {4, 1 << 20}, 7000);
+    client->flush(7000);
+    for (std::uint64_t now = 8000; now <= 9000; now += 1000) {
+        ASSERT_GT(::recv(peer_, some, sizeof some, 0), 0);
+        client->flush(now);
+        EXPECT_EQ(client->lastProgressMs(), 7000u) << now;
+    }
+    for (int i = 0; i < 100 && client->hasOutput(); ++i) {
+        takeAll();
+        client->flush(10000);
+    }
+    EXPECT_EQ(client->lastProgressMs(), 10000u);
 }
 
 TEST_F(WebSocketClientTest, ThePortGoingAwaySendsWhatWaitsThenACloseThenEnds) {
