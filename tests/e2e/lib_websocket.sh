@@ -444,3 +444,42 @@ PY
     kill "$SERVICE_PID"
     wait "$SERVICE_PID" 2>/dev/null
 }
+
+# cpu_ticks PID: user and system time the process has used, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# run_descriptor_exhaustion SERVICE: natively, the service with 40
+# descriptors at most and 200 connections waiting: the console says the
+# listener cannot accept, the hub does not spin meanwhile (it rests between
+# tries), and once the connections are gone a newcomer is served.
+run_descriptor_exhaustion() {
+    local service=$1
+    PORT=$(free_udp_port)
+    write_guard_script "$TEST_TMP/sim.txt" "$PORT" 3000
+    : >"$TEST_TMP/service.log"
+    VEXITRA_SIM="$TEST_TMP/sim.txt" VEXITRA_SIM_HOME="$TEST_TMP" prlimit --nofile=40:40 \
+        "$service" --websocket >"$TEST_TMP/service.log" 2>&1 &
+    SERVICE_PID=$!
+    PIDS+=("$SERVICE_PID")
+    wait_for "$TEST_TMP/service.log" "^\[WebSocket\] listening on ws://127\.0\.0\.1:$PORT/\$" 10 || fail "no listening line"
+    "$WS_PY" "$SOURCE_DIR/tests/e2e/ws_abuse.py" silent "$PORT" 200 "$TEST_TMP/exhaust.txt" &
+    PIDS+=($!)
+    wait_for "$TEST_TMP/exhaust.txt" "^opened 200" 30 || fail "the connections did not open"
+    wait_for "$TEST_TMP/service.log" "cannot accept a connection \(error 24\)" 10 || fail "no line for the failed accept"
+    local before after
+    before=$(cpu_ticks "$SERVICE_PID")
+    sleep 3
+    after=$(cpu_ticks "$SERVICE_PID")
+    echo "out of descriptors: $((after - before)) ticks of CPU in 3 s"
+    [ $((after - before)) -lt 100 ] || fail "the service spun: $((after - before)) ticks in 3 s"
+    touch "$TEST_TMP/exhaust.txt.done"
+    local deadline=$((SECONDS + 30)) status=
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        status=$("$WS_PY" "$SOURCE_DIR/tests/e2e/ws_abuse.py" status "$PORT" "127.0.0.1:$PORT" - 2>/dev/null)
+        [ "$status" = "HTTP/1.1 101 Switching Protocols" ] && break
+        sleep 0.5
+    done
+    [ "$status" = "HTTP/1.1 101 Switching Protocols" ] || fail "no newcomer served after the flood: $status"
+    kill "$SERVICE_PID"
+    wait "$SERVICE_PID" 2>/dev/null
+}

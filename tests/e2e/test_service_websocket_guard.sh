@@ -4,7 +4,8 @@
 # page from another site and the page under a foreign host name are
 # refused; a program without Origin is served; a ping flood, a slow reader
 # and 200 silent connections leave the service's memory (from /proc) and
-# descriptors where they were and the other client served.
+# descriptors where they were and the other client served; out of
+# descriptors, the service rests between accepts rather than spin.
 set -u
 
 SERVICE="$NATIVE_BIN/VexitraService"
@@ -21,4 +22,5 @@ start_native() {
 }
 
 run_websocket_guard_scenario start_native 10 proc
+run_descriptor_exhaustion "$SERVICE"
 echo "service websocket guard native: ok"
