@@ -8,7 +8,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
-#include <new>
+#include <exception>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -216,7 +216,9 @@ public:
             // out of memory is told and given up, and the next one goes on.
             try {
                 round(clients);
-            } catch (const std::bad_alloc&) {
+            } catch (const std::exception&) {
+                // It may have gone while the clients were the touch path's.
+                if (!clients.owns_lock()) clients.lock();
                 const std::uint64_t now = core_.clockMs();
                 lines_.say("out of memory", "[WebSocket] out of memory, a round's work is lost",
                            now, core_.log);
@@ -460,7 +462,7 @@ private:
         WebSocketClient::Event event = WebSocketClient::Event::None;
         try {
             event = client.readAvailable(now, {full, port.mirror, core_.origins});
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception&) {
             // The client that asked for more than there is goes; the rest stay.
             say(port, "out of memory",
                 format("[WebSocket] port %d: client %s closed, out of memory", port.number,
@@ -650,7 +652,7 @@ void writeLoop(WebSocketHub::Core& core) {
         try {
             const std::uint64_t now = core.clockMs();
             needsHub = deliver(core.ports, batch, 0, batch.size(), queueLimitOf(core.limits), now);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception&) {
             // These bundles are lost to the clients; the hub's thread
             // watches whoever was left half served.
             needsHub = true;

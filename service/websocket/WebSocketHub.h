@@ -15,12 +15,18 @@
 // short lock, never held across a socket call) for the writer. Each
 // client has a bounded queue; a client that does not read loses bundles
 // (counted, told on the console at most once a second) and is closed once
-// it has taken no whole bundle for a while. The UDP output and the other clients
-// never wait for it.
+// it has taken no whole bundle for a while. The UDP output and the other
+// clients never wait for it.
+//
+// Who may connect: programs, pages from this machine and the origins the
+// operator names (see OriginPolicy). A plain GET of "/" gets the live touch
+// page. Nothing a client sends can make the hub grow without bound, keep
+// other clients out, or flood the console.
 //
 // Ports come and go: openPort() binds a listener and answers its handle;
-// destroying the handle closes the listener and its clients. The hub must
-// outlive nothing: handles may outlive it (they then publish into nothing).
+// destroying the handle closes the listener, and its clients get what was
+// published before, then a close. The hub must outlive nothing: handles may
+// outlive it (they then publish into nothing).
 
 #include <cstddef>
 #include <cstdint>
