@@ -504,6 +504,37 @@ TEST_F(WebSocketHubTest, RequestsThatOpenNoStreamAreAnsweredAndClosed) {
     EXPECT_EQ(bystander.binary(), (Bytes{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0}));
 }
 
+TEST_F(WebSocketHubTest, TheOperatorsOriginsAreToldAtStartAndLetIn) {
+    const std::string upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " +
+                                std::string(kKey) + "\r\n\r\n";
+    const struct {
+        std::vector<std::string> allowed;
+        const char* startLine;
+        const char* origin;
+        const char* answer;
+    } cases[] = {
+        {{"https://kiosk.example"},
+         "[WebSocket] web pages accepted from this machine and from https://kiosk.example",
+         "https://kiosk.example", "HTTP/1.1 101 "},
+        {{"https://kiosk.example"}, nullptr, "https://other.example", "HTTP/1.1 403 "},
+        {{"*"}, "[WebSocket] warning: every web page may connect", "https://other.example",
+         "HTTP/1.1 101 "},
+        {{}, nullptr, "https://kiosk.example", "HTTP/1.1 403 "},
+    };
+    for (const auto& c : cases) {
+        ws::HubLimits l = limits();
+        l.allowedOrigins = c.allowed;
+        restart(l);
+        if (c.startLine != nullptr) EXPECT_TRUE(logged(c.startLine)) << c.origin;
+        if (c.allowed.empty()) EXPECT_EQ(lines("web pages"), 0u);
+        Peer peer(port->port());
+        peer.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + std::string(c.origin) + "\r\n" +
+                  upgrade);
+        EXPECT_EQ(peer.head().rfind(c.answer, 0), 0u) << c.origin;
+    }
+}
+
 TEST_F(WebSocketHubTest, AClientThatEndsItsSideAfterItsRequestIsClosedOnceAnswered) {
     // With a long linger, a connection kept after its answer would read on
     // and drop what comes; one closed resets the sender. The hub dawdles
