@@ -483,3 +483,43 @@ run_descriptor_exhaustion() {
     kill "$SERVICE_PID"
     wait "$SERVICE_PID" 2>/dev/null
 }
+
+# run_websocket_goodbye START WAIT: five clients on a port whose frame is
+# unplugged while a finger is down each get the port's last bundle, an
+# empty "alive", and then a close with 1001.
+run_websocket_goodbye() {
+    local start=$1 wait=$2 i
+    PORT=$(free_udp_port)
+    cat >"$TEST_TMP/sim.txt" <<SIM
+frame name="Panel/Rev2" ver=2.10 type=0 usb=7 vid=0x1FF7 pid=0x0013 xcells=150 ycells=90 xmodule=16 ymodule=16
+host usb=7 display=1 tuio=1 mouse=0 rotation=0 resx=1920 resy=1080 originx=0 originy=0 port=$PORT address=127.0.0.1
+detach at=20000 usb=7
+SIM
+    # A finger that moves until the frame goes.
+    for ((i = 0; i < 380; i++)); do
+        printf 'touch at=%d port=%d id=1 type=%d x=0.%03d y=0.4 begin=1 commit=1\n' \
+            $((1000 + 50 * i)) "$PORT" $((i == 0 ? 2 : 3)) $((300 + i))
+    done >>"$TEST_TMP/sim.txt"
+    for i in 1 2 3 4 5; do start_ws_client record "ws://127.0.0.1:$PORT/" "$TEST_TMP/bye$i.txt"; done
+    cd "$TEST_TMP" || exit 1
+    : >"$TEST_TMP/service.log"
+    "$start" --websocket
+    wait_for "$TEST_TMP/service.log" "^\[WebSocket\] listening on ws://127\.0\.0\.1:$PORT/\$" "$wait" || fail "no listening line"
+    for i in 1 2 3 4 5; do wait_for "$TEST_TMP/bye$i.txt" "^open" 15 || fail "client $i did not connect"; done
+    for i in 1 2 3 4 5; do
+        wait_for "$TEST_TMP/bye$i.txt" "^closed" 40 || fail "client $i was not closed when its port went"
+        "$WS_PY" - "$TEST_TMP/bye$i.txt" <<'PY' || fail "client $i did not hear the goodbye: $(tail -2 "$TEST_TMP/bye$i.txt")"
+import sys
+lines = [l.strip() for l in open(sys.argv[1]) if l.strip()]
+assert lines[-1] == "closed 1001", lines[-1]
+bundles = [bytes.fromhex(l) for l in lines if all(c in "0123456789abcdef" for c in l)]
+# After the last bundle that sets a cursor, the cursors' alive with no
+# session after it: type tags ",s" then "alive" (other profiles' may follow).
+last_set = max(i for i, b in enumerate(bundles) if b"/tuio/2Dcur\0,sifffff" in b)
+assert any(b"/tuio/2Dcur\0,s\0\0alive\0\0\0" in b for b in bundles[last_set + 1:]), bundles[-1]
+PY
+    done
+    echo "goodbye: five clients got the empty alive, then 1001"
+    kill "$SERVICE_PID"
+    wait "$SERVICE_PID" 2>/dev/null
+}

@@ -5,7 +5,8 @@
 # refused; a program without Origin is served; a ping flood, a slow reader
 # and 200 silent connections leave the service's memory (from /proc) and
 # descriptors where they were and the other client served; out of
-# descriptors, the service rests between accepts rather than spin.
+# descriptors, the service rests between accepts rather than spin; five
+# clients of a port whose frame is unplugged get its empty alive, then 1001.
 set -u
 
 SERVICE="$NATIVE_BIN/VexitraService"
@@ -23,4 +24,5 @@ start_native() {
 
 run_websocket_guard_scenario start_native 10 proc
 run_descriptor_exhaustion "$SERVICE"
+run_websocket_goodbye start_native 10
 echo "service websocket guard native: ok"

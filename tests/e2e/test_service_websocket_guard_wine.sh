@@ -23,4 +23,5 @@ start_wine() {
 }
 
 run_websocket_guard_scenario start_wine 60
+run_websocket_goodbye start_wine 60
 echo "service websocket guard wine: ok"
