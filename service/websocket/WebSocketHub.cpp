@@ -434,6 +434,16 @@ private:
             return false;
         }
         if (port.clients.size() >= limits_.maxConnections) {
+            // A connection already answered and only waiting for its
+            // client to close goes first: otherwise a flood of bad requests
+            // would hold the port for as long as each lingers.
+            if (WebSocketClient* done = oldest(port, WebSocketClient::Phase::Lingering)) {
+                done->abort();
+                port.clients.remove_if([done](const std::unique_ptr<WebSocketClient>& client) {
+                    return client.get() == done;
+                });
+                return true;
+            }
             say(port, "closed, too many connections",
                 format("[WebSocket] port %d: %s closed, the port has its connections",
                        port.number, newcomer.peer()),

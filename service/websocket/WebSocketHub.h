@@ -47,7 +47,8 @@ struct HubLimits {
     // cannot keep everyone else out.
     std::size_t maxHandshakes = 64;
     // Connections per port in any phase (handshake, open, answered and
-    // lingering); one over it is closed at once.
+    // lingering); one over it makes the oldest lingering one go, or is
+    // closed at once when none lingers.
     std::size_t maxConnections = 160;
     // Bundles waiting per client; at the limit the oldest is dropped.
     std::size_t clientQueueBundles = 256;

@@ -780,6 +780,30 @@ TEST_F(WebSocketHubTest, ConnectionsAreCappedAndSilentHandshakesMakeRoom) {
     for (Peer* peer : {&silent3, &silent4}) open(*peer);
 }
 
+TEST_F(WebSocketHubTest, AnsweredConnectionsLingeringMakeRoomAtTheCap) {
+    // Bad requests whose clients never close cannot hold the port: at the
+    // cap, the oldest connection that only lingers goes for the newcomer.
+    ws::HubLimits l = limits();
+    l.maxConnections = 2;
+    l.lingerMs = 60000;
+    restart(l);
+    Peer served(port->port());
+    open(served);
+    std::vector<std::unique_ptr<Peer>> answered;
+    for (int i = 0; i < 3; ++i) {
+        answered.push_back(std::make_unique<Peer>(port->port()));
+        answered.back()->send(std::string("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        ASSERT_EQ(answered.back()->head().rfind("HTTP/1.1 404 ", 0), 0u) << i;
+    }
+    Peer newcomer(port->port());
+    open(newcomer);
+    EXPECT_EQ(lines("the port has its connections"), 0u);
+    // Those that were made to go were reset; the open client is still served.
+    EXPECT_TRUE(answered[0]->resetWhenWrittenTo());
+    port->publish("on", 3);
+    EXPECT_EQ(served.binary(), (Bytes{'o', 'n', 0}));
+}
+
 TEST_F(WebSocketHubTest, AnOpenClientWithNothingWaitingIsNeverClosedForBeingQuiet) {
     // The hub's clock jumps an hour ahead while the client reads nothing
     // because nothing comes; a second client's arrival makes the hub look
