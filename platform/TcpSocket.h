@@ -97,8 +97,11 @@ public:
     // Nagle's delay off (every message is one write and should leave at once)
     // and a send buffer of sendBufferBytes (0: the system's), so that a peer
     // that stops reading is noticed after that much. Null when nobody is
-    // waiting or the accept failed.
-    std::unique_ptr<TcpConnection> accept(int sendBufferBytes);
+    // waiting or the accept failed; errorCode (when given) then holds 0 or
+    // the system's error. A failure such as running out of descriptors
+    // leaves the connection waiting, so the listener stays ready: the
+    // caller has to wait before it tries again.
+    std::unique_ptr<TcpConnection> accept(int sendBufferBytes, int* errorCode = nullptr);
 
     // The port actually bound.
     int port() const { return port_; }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "service/websocket/OriginPolicy.h"
+
 #ifndef VEXITRA_VERSION
 #error "VEXITRA_VERSION must come from the build (the project's version)"
 #endif
@@ -33,6 +35,15 @@ const OptionRow kOptions[] = {
      [](ServiceOptions& o, const std::string& value) {
          if (!isDottedIpv4(value)) return Action::BadValue;
          o.websocketBind = value;
+         return Action::Continue;
+     }},
+    {"--websocket-origin", "ORIGIN",
+     "also let web pages from ORIGIN (scheme://host[:port], null, or * for all) read the touches; "
+     "repeatable",
+     [](ServiceOptions& o, const std::string& value) {
+         const std::string origin = websocket::canonicalOrigin(value);
+         if (origin.empty()) return Action::BadValue;
+         o.websocketOrigins.push_back(origin);
          return Action::Continue;
      }},
     {"--touch-input", nullptr,

@@ -26,6 +26,10 @@ struct ServiceOptions {
     // The interface the WebSocket listeners bind to; loopback unless the
     // operator asks otherwise, so nothing leaves the machine by default.
     std::string websocketBind = "127.0.0.1";
+    // Web pages from these origins may read the touches too, besides pages
+    // from this machine (canonical "scheme://host[:port]", "null", or "*"
+    // for every page).
+    std::vector<std::string> websocketOrigins;
     // Inject the touches of the frames with TUIO on as Windows touch contacts,
     // and no mouse input, where the system has touch injection.
     bool touchInput = false;

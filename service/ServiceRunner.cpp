@@ -112,7 +112,9 @@ int runService(const ServiceOptions& options) {
     std::unique_ptr<websocket::WebSocketHub> webSockets;
     TouchService::PublisherFactory makePublisher;
     if (options.websocket) {
-        webSockets = std::make_unique<websocket::WebSocketHub>(options.websocketBind);
+        websocket::HubLimits limits;
+        limits.allowedOrigins = options.websocketOrigins;
+        webSockets = std::make_unique<websocket::WebSocketHub>(options.websocketBind, limits);
         makePublisher = websocket::publisherFactory(*webSockets);
     }
     // --tuio-version and --tuio-copy: their own publishers, WebSocket on

@@ -148,12 +148,18 @@ std::unique_ptr<TcpListener> TcpListener::open(const std::string& address, int p
 
 TcpListener::~TcpListener() { ::close(fd(socket_)); }
 
-std::unique_ptr<TcpConnection> TcpListener::accept(int sendBufferBytes) {
+std::unique_ptr<TcpConnection> TcpListener::accept(int sendBufferBytes, int* errorCode) {
+    if (errorCode != nullptr) *errorCode = 0;
     sockaddr_in remote{};
     socklen_t length = sizeof remote;
     const int s = ::accept4(fd(socket_), reinterpret_cast<sockaddr*>(&remote), &length,
                             SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (s < 0) return nullptr;
+    if (s < 0) {
+        // A peer that gave up before it was taken is nobody waiting, too.
+        if (errorCode != nullptr && !transient(errno) && errno != ECONNABORTED)
+            *errorCode = errno;
+        return nullptr;
+    }
     const int on = 1;
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (sendBufferBytes > 0)

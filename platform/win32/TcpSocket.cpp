@@ -156,11 +156,19 @@ std::unique_ptr<TcpListener> TcpListener::open(const std::string& address, int p
 
 TcpListener::~TcpListener() { closesocket(handle(socket_)); }
 
-std::unique_ptr<TcpConnection> TcpListener::accept(int sendBufferBytes) {
+std::unique_ptr<TcpConnection> TcpListener::accept(int sendBufferBytes, int* errorCode) {
+    if (errorCode != nullptr) *errorCode = 0;
     sockaddr_in remote{};
     int length = sizeof remote;
     const SOCKET s = ::accept(handle(socket_), reinterpret_cast<sockaddr*>(&remote), &length);
-    if (s == INVALID_SOCKET) return nullptr;
+    if (s == INVALID_SOCKET) {
+        const int error = WSAGetLastError();
+        // A peer that gave up before it was taken is nobody waiting, too.
+        if (errorCode != nullptr && error != WSAEWOULDBLOCK && error != WSAECONNRESET &&
+            error != WSAEINTR)
+            *errorCode = error;
+        return nullptr;
+    }
     // Accepted sockets inherit non-blocking mode on Windows; set it anyway so
     // that nothing depends on that.
     if (!setNonBlocking(s)) {

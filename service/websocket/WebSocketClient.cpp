@@ -1,6 +1,7 @@
 #include "service/websocket/WebSocketClient.h"
 
 #include "service/websocket/CursorMirror.h"
+#include "service/websocket/OriginPolicy.h"
 #include "service/websocket/WebSocketHandshake.h"
 
 namespace vexitra {
@@ -44,18 +45,35 @@ void WebSocketClient::closeWith(std::vector<std::uint8_t> closeFrame) {
     // No more stream after a close frame; a frame half written is finished
     // first, or the close would land inside it.
     stream_.clear();
+    queuedBytes_ = 0;
+    pong_.reset();
     pushUrgent(std::move(closeFrame));
     phase_ = Phase::Flushing;
 }
 
+void WebSocketClient::goAway() {
+    if (phase_ != Phase::Open) return;
+    // Behind the stream, so that the port's last bundle (its empty alive)
+    // arrives before the close.
+    stream_.push_back(share(makeCloseFrame(kCloseGoingAway)));
+    queuedBytes_ += stream_.back()->size();
+    phase_ = Phase::Flushing;
+}
+
 void WebSocketClient::onPing(const std::uint8_t* payload, std::size_t size) {
-    pushUrgent(makeFrame(Opcode::Pong, payload, size));
+    // One pong waits at most: a client that pings without reading would
+    // otherwise queue one per ping without end.
+    pong_ = share(makeFrame(Opcode::Pong, payload, size));
 }
 
 void WebSocketClient::onClose(const std::uint8_t* payload, std::size_t size) {
     closeReceived_ = true;
-    // The answer repeats the client's status, as the protocol suggests.
-    closeWith(makeFrame(Opcode::Close, payload, size >= 2 ? 2 : 0));
+    // The answer repeats the client's status when it is one a peer may
+    // send, as the protocol suggests.
+    bool valid = true;
+    std::vector<std::uint8_t> answer = answerToClose(payload, size, valid);
+    closeInvalid_ = !valid;
+    closeWith(std::move(answer));
 }
 
 WebSocketClient::Event WebSocketClient::handleHead(std::uint64_t nowMs, const PortView& port) {
@@ -66,13 +84,39 @@ WebSocketClient::Event WebSocketClient::handleHead(std::uint64_t nowMs, const Po
         return Event::HeadTooLarge;
     }
     const UpgradeRequest request = parseUpgradeRequest(head_.data(), end);
+    if (request.verdict != UpgradeRequest::Verdict::BadRequest) {
+        const OriginVerdict verdict = judgeOrigin(port.origins, request.origins, request.host);
+        if (verdict != OriginVerdict::Accepted) {
+            refusal_ = verdict == OriginVerdict::ForeignHost ? "host " + request.host
+                       : request.origins.size() == 1    ? "origin " + request.origins[0]
+                                                        : "several origins";
+            answerAndEnd(forbiddenResponse());
+            return Event::Forbidden;
+        }
+    }
+    switch (request.verdict) {
+    case UpgradeRequest::Verdict::Page:
+        httpStatus_ = 200;
+        answerAndEnd(pageResponse(request.headOnly));
+        return Event::Answered;
+    case UpgradeRequest::Verdict::NotFound:
+        httpStatus_ = 404;
+        answerAndEnd(notFoundResponse(request.headOnly));
+        return Event::Answered;
+    case UpgradeRequest::Verdict::MethodNotAllowed:
+        httpStatus_ = 405;
+        answerAndEnd(methodNotAllowedResponse());
+        return Event::Answered;
+    default:
+        break;
+    }
     if (request.verdict == UpgradeRequest::Verdict::BadRequest) {
         answerAndEnd(badRequestResponse());
         return Event::BadRequest;
     }
     if (request.verdict == UpgradeRequest::Verdict::WrongVersion) {
         answerAndEnd(upgradeRequiredResponse());
-        return Event::BadRequest;
+        return Event::WrongVersion;
     }
     const std::string accept = acceptValueFor(request.key);
     if (port.full || accept.empty()) {
@@ -130,7 +174,11 @@ WebSocketClient::Event WebSocketClient::readAvailable(std::uint64_t nowMs, const
                 closeWith(makeCloseFrame(kCloseProtocolError));
                 return Event::ProtocolError;
             }
-            if (reader_.closed()) return Event::ClosedByClient;
+            if (reader_.closed())
+                return closeInvalid_ ? Event::ProtocolError : Event::ClosedByClient;
+            // A client whose queue is over its limit is not read until it
+            // has taken what waits.
+            if (overflowed_) return event;
             break;
         default:
             // After our last word, whatever comes is read only to be dropped.
@@ -140,35 +188,54 @@ WebSocketClient::Event WebSocketClient::readAvailable(std::uint64_t nowMs, const
     return event;
 }
 
-bool WebSocketClient::enqueue(const SharedFrame& frame, std::size_t limit, std::uint64_t nowMs) {
-    if (phase_ != Phase::Open) return false;
+void WebSocketClient::popStream() {
+    queuedBytes_ -= stream_.front()->size();
+    stream_.pop_front();
+}
+
+std::size_t WebSocketClient::enqueue(const SharedFrame& frame, const QueueLimit& limit,
+                                     std::uint64_t nowMs) {
+    if (phase_ != Phase::Open) return 0;
     if (!hasOutput()) lastProgressMs_ = nowMs;
-    bool dropped = false;
-    if (limit == 0) return true;
-    while (stream_.size() >= limit) {
-        stream_.pop_front();
-        dropped = true;
+    if (limit.bundles == 0) return 1;
+    std::size_t dropped = 0;
+    while (!stream_.empty() &&
+           (stream_.size() >= limit.bundles || queuedBytes_ + frame->size() > limit.bytes)) {
+        popStream();
+        ++dropped;
     }
     stream_.push_back(frame);
+    queuedBytes_ += frame->size();
+    if (dropped != 0) overflowed_ = true;
     return dropped;
 }
 
-void WebSocketClient::consume(std::size_t sent) {
+std::size_t WebSocketClient::consume(std::size_t sent) {
+    std::size_t finished = 0;
     while (sent > 0) {
         if (!current_) {
-            std::deque<SharedFrame>& next = urgent_.empty() ? stream_ : urgent_;
-            current_ = std::move(next.front());
-            next.pop_front();
+            if (!urgent_.empty()) {
+                current_ = std::move(urgent_.front());
+                urgent_.pop_front();
+            } else if (pong_) {
+                current_ = std::move(pong_);
+                pong_.reset();
+            } else {
+                current_ = stream_.front();
+                popStream();
+            }
             currentOffset_ = 0;
         }
         const std::size_t rest = current_->size() - currentOffset_;
         if (sent < rest) {
             currentOffset_ += sent;
-            return;
+            return finished;
         }
         sent -= rest;
         current_.reset();
+        ++finished;
     }
+    return finished;
 }
 
 void WebSocketClient::flush(std::uint64_t nowMs) {
@@ -188,6 +255,7 @@ void WebSocketClient::flush(std::uint64_t nowMs) {
         // In the order they leave: the frame begun, our answers, the stream.
         if (current_) add(current_, currentOffset_);
         for (const SharedFrame& frame : urgent_) add(frame, 0);
+        if (pong_) add(pong_, 0);
         for (const SharedFrame& frame : stream_) add(frame, 0);
 
         std::size_t sent = 0;
@@ -197,13 +265,14 @@ void WebSocketClient::flush(std::uint64_t nowMs) {
             phase_ = Phase::Done;
             return;
         }
-        if (sent > 0) lastProgressMs_ = nowMs;
-        consume(sent);
+        // A client losing bundles is not keeping up, whatever it takes.
+        if (consume(sent) > 0 && !overflowed_) lastProgressMs_ = nowMs;
         // Not all taken: the socket is full for now.
         if (sent < offered) break;
     }
     if (!hasOutput()) {
         lastProgressMs_ = nowMs;
+        overflowed_ = false;
         if (phase_ == Phase::Flushing) {
             connection_->shutdownSend();
             // Nothing to wait for from a client that has ended its side.

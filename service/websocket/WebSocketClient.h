@@ -22,6 +22,7 @@ namespace vexitra {
 namespace websocket {
 
 class CursorMirror;
+struct OriginRules;
 
 using SharedFrame = std::shared_ptr<const std::vector<std::uint8_t>>;
 
@@ -40,9 +41,12 @@ public:
         None,
         Opened,           // handshake done, stream started
         Refused,          // answered 503: the port has its clients
-        BadRequest,       // answered 400 (or 426 for another protocol version)
+        Forbidden,        // answered 403: a page or host the rules refuse (refusal() says which)
+        Answered,         // a plain HTTP request answered (httpStatus(): 200, 404 or 405)
+        BadRequest,       // answered 400
+        WrongVersion,     // answered 426: an upgrade to another protocol version
         HeadTooLarge,     // request head over the limit: closed
-        ProtocolError,    // a bad frame: close 1002 sent
+        ProtocolError,    // a bad frame or close status: close 1002 sent
         ClosedByClient,   // the client's close frame, answered
         Gone,             // the connection ended or broke
     };
@@ -51,6 +55,13 @@ public:
     struct PortView {
         bool full;                   // the port has its maximum of open clients
         const CursorMirror& mirror;  // for the catch-up bundle
+        const OriginRules& origins;  // who may connect
+    };
+
+    // How much stream output a client may have waiting.
+    struct QueueLimit {
+        std::size_t bundles;
+        std::size_t bytes;
     };
 
     WebSocketClient(std::unique_ptr<platform::TcpConnection> connection, std::uint64_t nowMs);
@@ -64,17 +75,34 @@ public:
 
     // Reads what has arrived and acts on it.
     Event readAvailable(std::uint64_t nowMs, const PortView& port);
-    // Queues a stream frame (open clients only). At the queue limit the oldest
-    // waiting frame makes room; answers true when one was dropped.
-    bool enqueue(const SharedFrame& frame, std::size_t limit, std::uint64_t nowMs);
+    // Queues a stream frame (open clients only). At either limit the oldest
+    // waiting frames make room (the newest is always kept: it carries the
+    // present), and the client is not read until its queue has drained, so
+    // that a client cannot make its own queue grow with requests for
+    // answers. Answers how many frames were dropped.
+    std::size_t enqueue(const SharedFrame& frame, const QueueLimit& limit, std::uint64_t nowMs);
+    // The port goes: what is queued goes out, then a close (1001), and the
+    // connection ends.
+    void goAway();
     // Writes as much of the waiting output as the socket takes now.
     void flush(std::uint64_t nowMs);
 
-    bool hasOutput() const { return current_ || !urgent_.empty() || !stream_.empty(); }
-    // False once the client has ended its side: nothing more to read.
-    bool wantsRead() const { return !readEnded_; }
-    // When output last moved, or the output was last empty.
+    bool hasOutput() const { return current_ || !urgent_.empty() || pong_ || !stream_.empty(); }
+    // False once the client has ended its side (nothing more to read), while
+    // its queue is over its limit, and while a pong waits that its socket
+    // did not take: a client that pings without reading is left to its own
+    // full socket rather than read on.
+    bool wantsRead() const { return !readEnded_ && !overflowed_ && !pong_; }
+    // When a whole frame last went out while no bundle was being dropped
+    // for the client, or the output was last empty: a client that takes a
+    // few bytes now and then, or takes bundles more slowly than they come,
+    // does not count as reading.
     std::uint64_t lastProgressMs() const { return lastProgressMs_; }
+    // The bytes of stream output waiting.
+    std::size_t queuedBytes() const { return queuedBytes_; }
+    // What a Forbidden event refused: "origin X" or "host X", as sent.
+    const std::string& refusal() const { return refusal_; }
+    int httpStatus() const { return httpStatus_; }
     // When a lingering client is closed regardless.
     std::uint64_t lingerUntilMs() const { return lingerUntilMs_; }
 
@@ -92,8 +120,10 @@ private:
     void answerAndEnd(const std::string& response);
     void closeWith(std::vector<std::uint8_t> closeFrame);
     void pushUrgent(std::vector<std::uint8_t> bytes);
-    // Drops the first sent bytes of the waiting output, in the order it goes out.
-    void consume(std::size_t sent);
+    // Drops the first sent bytes of the waiting output, in the order it goes
+    // out; answers how many frames were finished.
+    std::size_t consume(std::size_t sent);
+    void popStream();
 
     std::unique_ptr<platform::TcpConnection> connection_;
     Phase phase_ = Phase::Handshake;
@@ -104,13 +134,20 @@ private:
     std::string head_;
     FrameReader reader_;
     bool closeReceived_ = false;
+    bool closeInvalid_ = false;
     bool readEnded_ = false;
+    bool overflowed_ = false;
+    std::string refusal_;
+    int httpStatus_ = 0;
     // Output: the frame being written, then answers of our own (handshake,
-    // pongs, close), then the stream.
+    // catch-up, close), then the one pong waiting (a newer ping replaces
+    // it, as the protocol allows), then the stream.
     SharedFrame current_;
     std::size_t currentOffset_ = 0;
     std::deque<SharedFrame> urgent_;
+    SharedFrame pong_;
     std::deque<SharedFrame> stream_;
+    std::size_t queuedBytes_ = 0;
 };
 
 }  // namespace websocket

@@ -43,6 +43,56 @@ std::vector<std::uint8_t> makeCloseFrame(std::uint16_t status) {
     return makeFrame(Opcode::Close, payload, sizeof payload);
 }
 
+bool isSendableCloseCode(std::uint16_t code) {
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1011) ||
+           (code >= 3000 && code <= 4999);
+}
+
+bool isUtf8(const std::uint8_t* text, std::size_t size) {
+    std::size_t i = 0;
+    while (i < size) {
+        const std::uint8_t lead = text[i];
+        std::size_t extra = 0;
+        std::uint32_t lowest = 0;
+        std::uint32_t value = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            lowest = 0x80;
+            value = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            lowest = 0x800;
+            value = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            lowest = 0x10000;
+            value = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (size - i - 1 < extra) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if ((text[i + k] & 0xC0) != 0x80) return false;
+            value = (value << 6) | (text[i + k] & 0x3F);
+        }
+        if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return false;
+        i += 1 + extra;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> answerToClose(const std::uint8_t* body, std::size_t size, bool& valid) {
+    valid = true;
+    if (size == 0) return makeFrame(Opcode::Close, nullptr, 0);
+    const std::uint16_t code = size >= 2 ? static_cast<std::uint16_t>(body[0] << 8 | body[1]) : 0;
+    valid = size >= 2 && isSendableCloseCode(code) && isUtf8(body + 2, size - 2);
+    return makeCloseFrame(valid ? code : kCloseProtocolError);
+}
+
 std::size_t FrameReader::headerLength() const {
     if (headerHave_ < 2) return 0;
     const std::uint8_t length7 = header_[1] & 0x7F;

@@ -30,6 +30,7 @@ enum class Opcode : std::uint8_t {
 };
 
 constexpr std::uint16_t kCloseNormal = 1000;
+constexpr std::uint16_t kCloseGoingAway = 1001;
 constexpr std::uint16_t kCloseProtocolError = 1002;
 constexpr std::size_t kMaxControlPayload = 125;
 
@@ -42,6 +43,19 @@ std::vector<std::uint8_t> makeFrame(Opcode opcode, const void* payload, std::siz
 
 // A close frame with a status code and no reason text.
 std::vector<std::uint8_t> makeCloseFrame(std::uint16_t status);
+
+// The status codes a peer may send in a close frame: 1000-1003, 1007-1011
+// and the ranges for libraries and applications, 3000-4999. 1005 and 1006
+// only ever stand for "none" and "broken" and are never sent.
+bool isSendableCloseCode(std::uint16_t code);
+
+// Well-formed UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
+bool isUtf8(const std::uint8_t* text, std::size_t size);
+
+// The answer to a client's close frame with this body: an empty close for an
+// empty body, the same status for a valid status with a UTF-8 reason, 1002
+// for anything else. Sets valid accordingly.
+std::vector<std::uint8_t> answerToClose(const std::uint8_t* body, std::size_t size, bool& valid);
 
 class FrameReader {
 public:

@@ -5,6 +5,7 @@
 
 #include "platform/Base64.h"
 #include "platform/Sha1.h"
+#include "service/websocket/TouchPage.h"  // made from page/index.html by the build
 
 namespace vexitra {
 namespace websocket {
@@ -97,22 +98,27 @@ UpgradeRequest parseUpgradeRequest(const char* head, std::size_t size) {
     }
     if (lines.empty()) return result;
 
-    // "GET <target> HTTP/1.1": HTTP 1.1 or later, one blank between parts.
+    // "<method> <target> HTTP/1.1": HTTP 1.1 or later, one blank between parts.
     const std::string& requestLine = lines[0];
     const std::size_t firstBlank = requestLine.find(' ');
     const std::size_t lastBlank = requestLine.rfind(' ');
-    if (firstBlank == std::string::npos || firstBlank == lastBlank) return result;
-    if (requestLine.compare(0, firstBlank, "GET") != 0) return result;
+    if (firstBlank == std::string::npos || firstBlank == lastBlank || firstBlank == 0)
+        return result;
+    const std::string method = requestLine.substr(0, firstBlank);
+    for (char c : method)
+        if (!isTokenChar(c)) return result;
     const std::string target = requestLine.substr(firstBlank + 1, lastBlank - firstBlank - 1);
     if (target.empty() || target.find(' ') != std::string::npos) return result;
     if (!isHttp11OrLater(requestLine.substr(lastBlank + 1))) return result;
 
-    bool host = false;
+    int hosts = 0;
     bool upgrade = false;
     bool connection = false;
+    bool body = false;
     std::string wsVersion;
     int keys = 0;
     std::string key;
+    std::string contentLength;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const std::size_t colon = line.find(':');
@@ -122,7 +128,10 @@ UpgradeRequest parseUpgradeRequest(const char* head, std::size_t size) {
         const std::string name = line.substr(0, colon);
         const std::string value = trim(line.substr(colon + 1));
         if (equalsNoCase(name, "Host")) {
-            host = true;
+            ++hosts;
+            result.host = value;
+        } else if (equalsNoCase(name, "Origin")) {
+            result.origins.push_back(value);
         } else if (equalsNoCase(name, "Upgrade")) {
             upgrade = upgrade || hasToken(value, "websocket");
         } else if (equalsNoCase(name, "Connection")) {
@@ -132,9 +141,30 @@ UpgradeRequest parseUpgradeRequest(const char* head, std::size_t size) {
         } else if (equalsNoCase(name, "Sec-WebSocket-Key")) {
             ++keys;
             key = value;
+        } else if (equalsNoCase(name, "Content-Length")) {
+            // Several must agree; anything but digits is no length.
+            if (value.empty() || (!contentLength.empty() && value != contentLength)) return result;
+            for (char c : value)
+                if (!isDigit(c)) return result;
+            contentLength = value;
+            body = body || value.find_first_not_of('0') != std::string::npos;
+        } else if (equalsNoCase(name, "Transfer-Encoding")) {
+            body = true;
         }
     }
-    if (!host || !upgrade || !connection || keys != 1 || !isClientKey(key)) return result;
+    // HTTP/1.1 wants exactly one Host; the origin rules read it.
+    if (hosts != 1) return result;
+    if (!upgrade) {
+        // A plain request: the page, or an answer saying why not.
+        result.headOnly = method == "HEAD";
+        if (method != "GET" && method != "HEAD")
+            result.verdict = UpgradeRequest::Verdict::MethodNotAllowed;
+        else
+            result.verdict =
+                target == "/" ? UpgradeRequest::Verdict::Page : UpgradeRequest::Verdict::NotFound;
+        return result;
+    }
+    if (method != "GET" || !connection || keys != 1 || !isClientKey(key) || body) return result;
     if (wsVersion != "13") {
         result.verdict = UpgradeRequest::Verdict::WrongVersion;
         return result;
@@ -167,6 +197,7 @@ std::string badRequestResponse() {
 
 std::string upgradeRequiredResponse() {
     return "HTTP/1.1 426 Upgrade Required\r\n"
+           "Upgrade: websocket\r\n"
            "Sec-WebSocket-Version: 13\r\n"
            "Connection: close\r\n"
            "Content-Length: 0\r\n\r\n";
@@ -176,6 +207,44 @@ std::string serviceUnavailableResponse() {
     return "HTTP/1.1 503 Service Unavailable\r\n"
            "Connection: close\r\n"
            "Content-Length: 0\r\n\r\n";
+}
+
+std::string forbiddenResponse() {
+    return "HTTP/1.1 403 Forbidden\r\n"
+           "Connection: close\r\n"
+           "Content-Length: 0\r\n\r\n";
+}
+
+std::string notFoundResponse(bool headOnly) {
+    static const char kBody[] = "Not found. The touch page is at /.\n";
+    std::string response = "HTTP/1.1 404 Not Found\r\n"
+                           "Content-Type: text/plain; charset=utf-8\r\n"
+                           "Connection: close\r\n"
+                           "Content-Length: " +
+                           std::to_string(sizeof kBody - 1) + "\r\n\r\n";
+    if (!headOnly) response += kBody;
+    return response;
+}
+
+std::string methodNotAllowedResponse() {
+    return "HTTP/1.1 405 Method Not Allowed\r\n"
+           "Allow: GET, HEAD\r\n"
+           "Connection: close\r\n"
+           "Content-Length: 0\r\n\r\n";
+}
+
+std::string pageResponse(bool headOnly) {
+    std::string response = "HTTP/1.1 200 OK\r\n"
+                           "Content-Type: text/html; charset=utf-8\r\n"
+                           "Cache-Control: no-store\r\n"
+                           "X-Content-Type-Options: nosniff\r\n"
+                           "Referrer-Policy: no-referrer\r\n"
+                           "Content-Security-Policy: ";
+    response += page::kContentSecurityPolicy;
+    response += "\r\nConnection: close\r\nContent-Length: " + std::to_string(page::kSize) +
+                "\r\n\r\n";
+    if (!headOnly) response.append(reinterpret_cast<const char*>(page::kBytes), page::kSize);
+    return response;
 }
 
 }  // namespace websocket

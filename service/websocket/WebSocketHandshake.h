@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vexitra {
 namespace websocket {
@@ -21,16 +22,28 @@ std::size_t findRequestHeadEnd(const char* data, std::size_t size);
 
 struct UpgradeRequest {
     enum class Verdict {
-        Upgrade,       // a valid WebSocket upgrade; key holds the client's key
-        BadRequest,    // anything else: answered with 400
-        WrongVersion,  // an upgrade for another protocol version: 426, naming 13
+        Upgrade,           // a valid WebSocket upgrade; key holds the client's key
+        Page,              // GET or HEAD of "/" without an upgrade: the touch page
+        NotFound,          // GET or HEAD of any other target without an upgrade: 404
+        MethodNotAllowed,  // another method without an upgrade: 405
+        BadRequest,        // anything else: answered with 400
+        WrongVersion,      // an upgrade for another protocol version: 426, naming 13
     };
     Verdict verdict = Verdict::BadRequest;
     std::string key;
+    // A HEAD request: the answer carries the headers of a GET's, no body.
+    bool headOnly = false;
+    // What the origin rules look at (see OriginPolicy): the Host value and
+    // every Origin header's value, as sent.
+    std::string host;
+    std::vector<std::string> origins;
 };
 
 // Judges one complete head (request line, header lines, blank line). The
-// service accepts any request target, so a page may connect to any path.
+// service accepts an upgrade to any request target, so a page may connect
+// to any path. A body announced by a plain request is not read: the answer
+// ends the connection, and what follows is dropped unread. An upgrade
+// request may not announce one (what follows its head is the stream).
 UpgradeRequest parseUpgradeRequest(const char* head, std::size_t size);
 
 // Sec-WebSocket-Accept for a client key: Base64 of the SHA-1 of the key with
@@ -42,6 +55,12 @@ std::string switchingProtocolsResponse(const std::string& acceptValue);
 std::string badRequestResponse();
 std::string upgradeRequiredResponse();
 std::string serviceUnavailableResponse();
+std::string forbiddenResponse();
+std::string notFoundResponse(bool headOnly);
+std::string methodNotAllowedResponse();
+// The touch page (built into the service), with a policy that lets it load
+// nothing and connect nowhere but to where it came from.
+std::string pageResponse(bool headOnly);
 
 }  // namespace websocket
 }  // namespace vexitra

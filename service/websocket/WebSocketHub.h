@@ -15,12 +15,18 @@
 // short lock, never held across a socket call) for the writer. Each
 // client has a bounded queue; a client that does not read loses bundles
 // (counted, told on the console at most once a second) and is closed once
-// it has read nothing for a while. The UDP output and the other clients
-// never wait for it.
+// it has taken no whole bundle for a while. The UDP output and the other
+// clients never wait for it.
+//
+// Who may connect: programs, pages from this machine and the origins the
+// operator names (see OriginPolicy). A plain GET of "/" gets the live touch
+// page. Nothing a client sends can make the hub grow without bound, keep
+// other clients out, or flood the console.
 //
 // Ports come and go: openPort() binds a listener and answers its handle;
-// destroying the handle closes the listener and its clients. The hub must
-// outlive nothing: handles may outlive it (they then publish into nothing).
+// destroying the handle closes the listener, and its clients get what was
+// published before, then a close. The hub must outlive nothing: handles may
+// outlive it (they then publish into nothing).
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vexitra {
 namespace websocket {
@@ -35,10 +42,18 @@ namespace websocket {
 struct HubLimits {
     // Open clients per port; the next one is answered 503.
     std::size_t maxClients = 64;
-    // Connections per port still in their handshake; more are closed at once.
+    // Connections per port still in their handshake; at the limit the oldest
+    // is closed to make room for the newcomer, so that silent connections
+    // cannot keep everyone else out.
     std::size_t maxHandshakes = 64;
+    // Connections per port in any phase (handshake, open, answered and
+    // lingering); one over it makes the oldest lingering one go, or is
+    // closed at once when none lingers.
+    std::size_t maxConnections = 160;
     // Bundles waiting per client; at the limit the oldest is dropped.
     std::size_t clientQueueBundles = 256;
+    // Bytes of bundles waiting per client, the same way.
+    std::size_t clientQueueBytes = 1024 * 1024;
     // Bundles handed over by the touch path and not yet taken by the hub; at
     // the limit the oldest is dropped.
     std::size_t handOverBundles = 4096;
@@ -51,13 +66,22 @@ struct HubLimits {
     std::uint64_t handshakeTimeoutMs = 5000;
     // A client with output waiting that takes none of it for this long is closed.
     std::uint64_t stallTimeoutMs = 10000;
+    // Lines a client can provoke (and drop counts) are told at most once
+    // this often per kind; the rest are counted.
     std::uint64_t dropReportMs = 1000;
+    // After a failed accept (out of descriptors, say), the listener rests
+    // this long before it tries again, rather than spin on a listener that
+    // stays ready.
+    std::uint64_t acceptBackoffMs = 200;
     // After the service has said its last word, how long it waits for the
     // client to close before it closes the socket itself.
     std::uint64_t lingerMs = 2000;
     // The send buffer of each connection: bounds what the system keeps for a
     // client that does not read, so that the stall is seen soon.
     int sendBufferBytes = 64 * 1024;
+    // Origins of web pages allowed to connect besides those of this machine
+    // (see OriginPolicy): canonical origins, "null", or "*" for all.
+    std::vector<std::string> allowedOrigins;
 };
 
 class WebSocketPort;
@@ -67,7 +91,8 @@ public:
     using Log = std::function<void(const std::string& line)>;
     using Clock = std::function<std::uint64_t()>;
 
-    // Starts the hub's thread. Listeners bind to bindAddress (dotted IPv4).
+    // Starts the hub's thread. Listeners bind to bindAddress (dotted IPv4);
+    // bound to a loopback address, they also want a loopback Host header.
     // Defaults: lines go to standard output, the system's millisecond tick.
     explicit WebSocketHub(std::string bindAddress, HubLimits limits = {}, Log log = {},
                           Clock clockMs = {});

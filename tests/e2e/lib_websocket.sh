@@ -216,11 +216,25 @@ check_command_line() {
     out=$("$run" --version | tr -d '\r')
     [ "$out" = "VexitraService $(cat "$NATIVE_BIN/../version.txt")" ] || fail "--version printed: $out"
     "$run" --help | grep -q -- "--websocket-bind ADDRESS" || fail "--help lists no --websocket-bind"
+    "$run" --help | grep -q -- "--websocket-origin ORIGIN" || fail "--help lists no --websocket-origin"
+    "$run" --websocket-origin ads.evil.example >/dev/null 2>&1
+    rc=$?
+    [ "$rc" -eq 2 ] || fail "an origin without scheme: exit code $rc"
     "$run" --websocket-bind 127.1 >"$TEST_TMP/bad.out" 2>"$TEST_TMP/bad.err"
     rc=$?
     [ "$rc" -eq 2 ] && [ -z "$(tr -d '\r\n' <"$TEST_TMP/bad.out")" ] &&
         grep -q "^Usage: VexitraService" "$TEST_TMP/bad.err" ||
         fail "bad address: exit code $rc, stderr $(cat "$TEST_TMP/bad.err")"
+}
+
+# connected_count PORT: clients the console says connected to the port,
+# those told one by one and those counted in "N more like it" lines (the
+# console tells each kind of line at most once a second).
+connected_count() {
+    tr -d '\r' <"$TEST_TMP/service.log" | awk -v p="port $1: " '
+        index($0, p) && / client .* connected$/ { n++ }
+        index($0, p "clients connected: ") { split($0, f, "clients connected: "); n += f[2] + 0 }
+        END { print n + 0 }'
 }
 
 # run_websocket_scenario START WAIT: START starts the service in the
@@ -254,7 +268,7 @@ run_websocket_scenario() {
     [ "$(grep -c "cannot listen on 127.0.0.1:$PORT2" "$TEST_TMP/service.log")" -eq 1 ] || fail "the taken port is not reported once"
     # Three clients (browser, recorder, slow) before the first touch.
     deadline=$((SECONDS + 20))
-    while [ "$(grep -c "port $PORT: client .* connected" "$TEST_TMP/service.log")" -lt 3 ]; do
+    while [ "$(connected_count "$PORT")" -lt 3 ]; do
         [ "$SECONDS" -lt "$deadline" ] || fail "the clients did not connect"
         sleep 0.1
     done
@@ -264,8 +278,8 @@ run_websocket_scenario() {
     wait_for "$TEST_TMP/late.txt" "^[0-9a-f]+\$" 20 || fail "the late client got nothing"
     check_catch_up "$TEST_TMP/late.txt"
 
-    # Not a WebSocket request: 400, and the service goes on.
-    reply=$("$WS_PY" -c 'import socket,sys; s=socket.create_connection(("127.0.0.1", int(sys.argv[1]))); s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n"); print(s.recv(100).split(b"\r\n")[0].decode())' "$PORT")
+    # Not a WebSocket request (nor any request: no Host): 400, and the service goes on.
+    reply=$("$WS_PY" -c 'import socket,sys; s=socket.create_connection(("127.0.0.1", int(sys.argv[1]))); s.sendall(b"GET /tuio HTTP/1.1\r\nAccept: */*\r\n\r\n"); print(s.recv(100).split(b"\r\n")[0].decode())' "$PORT")
     [ "$reply" = "HTTP/1.1 400 Bad Request" ] || fail "plain request answered: $reply"
 
     # The slow client is dropped after 10 s of not reading, its bundles counted.
@@ -283,4 +297,229 @@ run_websocket_scenario() {
     sleep 1
     check_websocket_copy "$TEST_TMP/browser.txt" browser
     check_websocket_copy "$TEST_TMP/good.txt" python
+}
+
+# write_guard_script FILE PORT T0: three fingers (sessions 1-3) down at T0
+# at 0.25 0.3, 0.5 0.6 and 0.75 0.4, each drawing a short stroke, then held
+# with a small tremor, one frame every 20 ms for 90 s, so that bundles keep
+# coming while clients misbehave.
+write_guard_script() {
+    local file=$1 port=$2 t0=$3
+    cat >"$file" <<SIM
+frame name="Panel/Rev2" ver=2.10 type=0 usb=7 vid=0x1FF7 pid=0x0013 xcells=150 ycells=90 xmodule=16 ymodule=16
+host usb=7 display=1 tuio=1 mouse=0 rotation=0 resx=1920 resy=1080 originx=0 originy=0 port=$port address=127.0.0.1
+SIM
+    "$WS_PY" - "$port" "$t0" >>"$file" <<'PY'
+import math, sys
+port, t0 = int(sys.argv[1]), int(sys.argv[2])
+fingers = {1: (0.25, 0.3), 2: (0.5, 0.6), 3: (0.75, 0.4)}
+for frame in range(4500):
+    at = t0 + 20 * frame
+    for n, (id, (x, y)) in enumerate(fingers.items()):
+        # A curved stroke towards the resting place over the first 100
+        # frames, then a tremor.
+        k = min(frame, 100) / 100
+        dx = (1 - k) * -0.12 + 0.002 * math.sin(frame / 7 + id)
+        dy = 0.06 * math.sin(math.pi * k) * (1 if id % 2 else -1) + 0.002 * math.cos(frame / 5 + id)
+        kind = 2 if frame == 0 else 3
+        print(f"touch at={at} port={port} id={id} type={kind} x={x + dx:.4f} y={y + dy:.4f} "
+              f"begin={int(n == 0)} commit={int(n == len(fingers) - 1)}")
+PY
+}
+
+# rss_kb PID / fd_count PID: the service's resident memory and open descriptors.
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+fd_count() { ls "/proc/$1/fd" | wc -l; }
+
+# run_websocket_guard_scenario START WAIT [proc]: who may read the touches
+# and what no client can do. START starts the service as for
+# run_websocket_scenario; with "proc", the service's memory and descriptors
+# are read from /proc (natively, where the service is the process started).
+# Headless Chromium opens the page the service serves and shows the three
+# fingers (read back from its DOM, and a screenshot); a page from another
+# site and one reached under a foreign host name are refused; a program
+# without Origin is served; a ping flood, a slow reader and 200 silent
+# connections leave memory, descriptors and the other client alone.
+run_websocket_guard_scenario() {
+    local start=$1 wait=$2 proc=
+    PORT=$(free_udp_port)
+    write_guard_script "$TEST_TMP/sim.txt" "$PORT" 3000
+    cd "$TEST_TMP" || exit 1
+    "$start" --websocket
+    [ "${3:-}" = proc ] && proc=$SERVICE_PID
+    wait_for "$TEST_TMP/service.log" "^\[WebSocket\] listening on ws://127\.0\.0\.1:$PORT/\$" "$wait" || fail "no listening line"
+
+    # The page, served by the service, in a browser that also knows two
+    # made-up host names for this machine.
+    "$WS_PY" "$SOURCE_DIR/tests/e2e/web_recorder.py" "$TEST_TMP/http.port" "$TEST_TMP/unused.txt" "$TEST_TMP/unused" &
+    PIDS+=($!)
+    wait_for "$TEST_TMP/http.port" "^[0-9]+" 10 || fail "the other site's server did not start"
+    local http profile="$TEST_TMP/chromium" cdp="$SOURCE_DIR/tests/e2e/cdp_page.py"
+    http=$(cat "$TEST_TMP/http.port")
+    chromium --headless=new --no-sandbox --disable-gpu --no-first-run --disable-extensions \
+        --user-data-dir="$profile" --remote-debugging-port=0 --window-size=1280,800 \
+        --hide-scrollbars --force-device-scale-factor=1 \
+        --host-resolver-rules="MAP ads.evil.example 127.0.0.1, MAP rebind.evil.example 127.0.0.1" \
+        "http://127.0.0.1:$PORT/" >"$TEST_TMP/chromium.log" 2>&1 &
+    PIDS+=($!)
+    # Mid-stroke for the picture, at rest for the positions.
+    "$WS_PY" "$cdp" wait "$profile" "127.0.0.1:$PORT" \
+        "document.getElementById('state').textContent === 'live' && document.querySelectorAll('#cursors li').length === 3 && Number(document.getElementById('frame').textContent) > 70" 90 >/dev/null ||
+        fail "the page did not show three fingers"
+    "$WS_PY" "$cdp" shot "$profile" "127.0.0.1:$PORT" "$TEST_TMP/websocket-page.png" || fail "no screenshot"
+    [ -n "${VEXITRA_SCREENSHOT_DIR:-}" ] && cp "$TEST_TMP/websocket-page.png" "$VEXITRA_SCREENSHOT_DIR/"
+    local fingers
+    fingers=$("$WS_PY" "$cdp" wait "$profile" "127.0.0.1:$PORT" \
+        "document.querySelectorAll('#cursors li').length === 3 && Number(document.getElementById('frame').textContent) > 150 && Array.from(document.querySelectorAll('#cursors li')).map(li => li.dataset.session + ' ' + li.dataset.x + ' ' + li.dataset.y).join(', ')" 60) ||
+        fail "the page lost its fingers"
+    echo "page shows: $fingers"
+    "$WS_PY" - "$fingers" <<'PY' || fail "the page's fingers are not where the frame put them"
+import json, sys
+want = {1: (0.25, 0.3), 2: (0.5, 0.6), 3: (0.75, 0.4)}
+for item in json.loads(sys.argv[1]).split(", "):
+    session, x, y = item.split()
+    wx, wy = want[int(session)]
+    assert abs(float(x) - wx) < 0.01 and abs(float(y) - wy) < 0.01, item
+PY
+
+    # A page of another site cannot connect; the console names its origin.
+    "$WS_PY" "$cdp" open "$profile" "http://ads.evil.example:$http/cross_origin.html?ws=ws://127.0.0.1:$PORT/"
+    local verdict
+    verdict=$("$WS_PY" "$cdp" wait "$profile" "ads.evil.example" "window.verdict && window.verdict !== 'trying' && window.verdict" 30) ||
+        fail "the other site's page did not finish"
+    [ "$verdict" = '"refused (1006)"' ] || fail "the other site's page: $verdict"
+    wait_for "$TEST_TMP/service.log" "refused \(403\), origin http://ads\.evil\.example:$http is not allowed" 10 ||
+        fail "no console line for the other site"
+    # The service's own page under a foreign name (DNS rebinding) is not served.
+    "$WS_PY" "$cdp" open "$profile" "http://rebind.evil.example:$PORT/"
+    wait_for "$TEST_TMP/service.log" "refused \(403\), host rebind\.evil\.example:$PORT is not allowed" 30 ||
+        fail "the page under a foreign host name was served"
+    for case in "127.0.0.1:$PORT https://ads.evil.example 403" "127.0.0.1:$PORT null 403" \
+        "localhost:$PORT http://localhost:8080 101" "127.0.0.1:$PORT - 101"; do
+        set -- $case
+        status=$("$WS_PY" "$SOURCE_DIR/tests/e2e/ws_abuse.py" status "$PORT" "$1" "$2")
+        [ "${status:9:3}" = "$3" ] || fail "Host $1 Origin $2: $status"
+    done
+
+    # A program without Origin gets the stream, and keeps getting it on time
+    # while others misbehave.
+    start_ws_client record "ws://127.0.0.1:$PORT/" "$TEST_TMP/good.txt"
+    wait_for "$TEST_TMP/good.txt" "^[0-9a-f]+\$" 20 || fail "the Python client got nothing"
+    local before_kb before_fd
+    [ -n "$proc" ] && before_kb=$(rss_kb "$proc") && before_fd=$(fd_count "$proc")
+    local got_before
+    got_before=$(grep -c '^[0-9a-f]' "$TEST_TMP/good.txt")
+
+    "$WS_PY" "$SOURCE_DIR/tests/e2e/ws_abuse.py" flood "$PORT" "$TEST_TMP/flood.txt" 48 &
+    PIDS+=($!)
+    "$WS_PY" "$SOURCE_DIR/tests/e2e/ws_abuse.py" slow "$PORT" "$TEST_TMP/slow.txt" &
+    PIDS+=($!)
+    "$WS_PY" "$SOURCE_DIR/tests/e2e/ws_abuse.py" silent "$PORT" 200 "$TEST_TMP/silent.txt" &
+    PIDS+=($!)
+    wait_for "$TEST_TMP/flood.txt" "^flooded" 60 || fail "the flood did not finish"
+    wait_for "$TEST_TMP/silent.txt" "^opened 200" 30 || fail "the silent connections did not open"
+    wait_for "$TEST_TMP/slow.txt" "^(ended|still open)" 70 || fail "the slow reader did not finish"
+    grep -qE "^ended after (1[0-9]|2[0-9]) s" "$TEST_TMP/slow.txt" || fail "the slow reader: $(tail -1 "$TEST_TMP/slow.txt")"
+    echo "$(cat "$TEST_TMP/flood.txt"), slow reader $(tail -1 "$TEST_TMP/slow.txt")"
+    # Behind 200 silent connections, a newcomer is still served.
+    [ "$("$WS_PY" "$SOURCE_DIR/tests/e2e/ws_abuse.py" status "$PORT" "127.0.0.1:$PORT" -)" = "HTTP/1.1 101 Switching Protocols" ] ||
+        fail "silent connections kept a newcomer out"
+    if [ -n "$proc" ]; then
+        local after_kb after_fd
+        after_kb=$(rss_kb "$proc")
+        after_fd=$(fd_count "$proc")
+        echo "memory ${before_kb} kB -> ${after_kb} kB, descriptors $before_fd -> $after_fd"
+        [ $((after_kb - before_kb)) -lt 8192 ] || fail "memory grew from $before_kb kB to $after_kb kB"
+        [ "$after_fd" -lt $((before_fd + 170)) ] || fail "descriptors grew from $before_fd to $after_fd"
+    fi
+    touch "$TEST_TMP/flood.txt.done" "$TEST_TMP/silent.txt.done"
+    # The well-behaved client was served all along: the frames kept coming.
+    local got_after
+    got_after=$(grep -c '^[0-9a-f]' "$TEST_TMP/good.txt")
+    [ $((got_after - got_before)) -gt 200 ] || fail "the Python client got $((got_after - got_before)) bundles meanwhile"
+    # Lines a client provokes are bounded: the silent ones' by the second.
+    local crowded
+    crowded=$(grep -c "too many handshakes at once" "$TEST_TMP/service.log")
+    [ "$crowded" -le 40 ] || fail "$crowded console lines for crowded-out handshakes"
+    kill "$SERVICE_PID"
+    wait "$SERVICE_PID" 2>/dev/null
+}
+
+# cpu_ticks PID: user and system time the process has used, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# run_descriptor_exhaustion SERVICE: natively, the service with 40
+# descriptors at most and 200 connections waiting: the console says the
+# listener cannot accept, the hub does not spin meanwhile (it rests between
+# tries), and once the connections are gone a newcomer is served.
+run_descriptor_exhaustion() {
+    local service=$1
+    PORT=$(free_udp_port)
+    write_guard_script "$TEST_TMP/sim.txt" "$PORT" 3000
+    : >"$TEST_TMP/service.log"
+    VEXITRA_SIM="$TEST_TMP/sim.txt" VEXITRA_SIM_HOME="$TEST_TMP" prlimit --nofile=40:40 \
+        "$service" --websocket >"$TEST_TMP/service.log" 2>&1 &
+    SERVICE_PID=$!
+    PIDS+=("$SERVICE_PID")
+    wait_for "$TEST_TMP/service.log" "^\[WebSocket\] listening on ws://127\.0\.0\.1:$PORT/\$" 10 || fail "no listening line"
+    "$WS_PY" "$SOURCE_DIR/tests/e2e/ws_abuse.py" silent "$PORT" 200 "$TEST_TMP/exhaust.txt" &
+    PIDS+=($!)
+    wait_for "$TEST_TMP/exhaust.txt" "^opened 200" 30 || fail "the connections did not open"
+    wait_for "$TEST_TMP/service.log" "cannot accept a connection \(error 24\)" 10 || fail "no line for the failed accept"
+    local before after
+    before=$(cpu_ticks "$SERVICE_PID")
+    sleep 3
+    after=$(cpu_ticks "$SERVICE_PID")
+    echo "out of descriptors: $((after - before)) ticks of CPU in 3 s"
+    [ $((after - before)) -lt 100 ] || fail "the service spun: $((after - before)) ticks in 3 s"
+    touch "$TEST_TMP/exhaust.txt.done"
+    local deadline=$((SECONDS + 30)) status=
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        status=$("$WS_PY" "$SOURCE_DIR/tests/e2e/ws_abuse.py" status "$PORT" "127.0.0.1:$PORT" - 2>/dev/null)
+        [ "$status" = "HTTP/1.1 101 Switching Protocols" ] && break
+        sleep 0.5
+    done
+    [ "$status" = "HTTP/1.1 101 Switching Protocols" ] || fail "no newcomer served after the flood: $status"
+    kill "$SERVICE_PID"
+    wait "$SERVICE_PID" 2>/dev/null
+}
+
+# run_websocket_goodbye START WAIT: five clients on a port whose frame is
+# unplugged while a finger is down each get the port's last bundle, an
+# empty "alive", and then a close with 1001.
+run_websocket_goodbye() {
+    local start=$1 wait=$2 i
+    PORT=$(free_udp_port)
+    cat >"$TEST_TMP/sim.txt" <<SIM
+frame name="Panel/Rev2" ver=2.10 type=0 usb=7 vid=0x1FF7 pid=0x0013 xcells=150 ycells=90 xmodule=16 ymodule=16
+host usb=7 display=1 tuio=1 mouse=0 rotation=0 resx=1920 resy=1080 originx=0 originy=0 port=$PORT address=127.0.0.1
+detach at=20000 usb=7
+SIM
+    # A finger that moves until the frame goes.
+    for ((i = 0; i < 380; i++)); do
+        printf 'touch at=%d port=%d id=1 type=%d x=0.%03d y=0.4 begin=1 commit=1\n' \
+            $((1000 + 50 * i)) "$PORT" $((i == 0 ? 2 : 3)) $((300 + i))
+    done >>"$TEST_TMP/sim.txt"
+    for i in 1 2 3 4 5; do start_ws_client record "ws://127.0.0.1:$PORT/" "$TEST_TMP/bye$i.txt"; done
+    cd "$TEST_TMP" || exit 1
+    : >"$TEST_TMP/service.log"
+    "$start" --websocket
+    wait_for "$TEST_TMP/service.log" "^\[WebSocket\] listening on ws://127\.0\.0\.1:$PORT/\$" "$wait" || fail "no listening line"
+    for i in 1 2 3 4 5; do wait_for "$TEST_TMP/bye$i.txt" "^open" 15 || fail "client $i did not connect"; done
+    for i in 1 2 3 4 5; do
+        wait_for "$TEST_TMP/bye$i.txt" "^closed" 40 || fail "client $i was not closed when its port went"
+        "$WS_PY" - "$TEST_TMP/bye$i.txt" <<'PY' || fail "client $i did not hear the goodbye: $(tail -2 "$TEST_TMP/bye$i.txt")"
+import sys
+lines = [l.strip() for l in open(sys.argv[1]) if l.strip()]
+assert lines[-1] == "closed 1001", lines[-1]
+bundles = [bytes.fromhex(l) for l in lines if all(c in "0123456789abcdef" for c in l)]
+# After the last bundle that sets a cursor, the cursors' alive with no
+# session after it: type tags ",s" then "alive" (other profiles' may follow).
+last_set = max(i for i, b in enumerate(bundles) if b"/tuio/2Dcur\0,sifffff" in b)
+assert any(b"/tuio/2Dcur\0,s\0\0alive\0\0\0" in b for b in bundles[last_set + 1:]), bundles[-1]
+PY
+    done
+    echo "goodbye: five clients got the empty alive, then 1001"
+    kill "$SERVICE_PID"
+    wait "$SERVICE_PID" 2>/dev/null
 }

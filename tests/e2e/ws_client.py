@@ -2,7 +2,7 @@
 """A WebSocket client from python3-websockets (Debian's), for the service's tests.
 
     ws_client.py record URL FILE     every message as a hex line, until killed;
-                                     "closed" when the service ends the connection
+                                     "closed CODE" when the service ends the connection
     ws_client.py stall URL FILE N    reads N messages, then stops reading (writes
                                      "stalled") until FILE.resume exists; then reads
                                      what is left and writes "ended" when the
@@ -40,7 +40,7 @@ async def record(url, path):
                 out.flush()
         except websockets.ConnectionClosed:
             pass
-        out.write("closed\n")
+        out.write(f"closed {ws.close_code}\n")
 
 
 async def stall(url, path, count):

@@ -1,9 +1,19 @@
 // What a WebSocket client can send the service: the request head of the
 // opening handshake and, once open, its frames, cut into reads of any size.
-// The first byte chooses which reader takes the rest. Properties: the head
+// The first byte chooses which reader takes the rest: the head parser, the
+// frame reader, or a whole connection (the client state machine over a
+// local socket pair, with bundles queued in between). Properties: the head
 // parser only accepts a request with a well-formed key; the frame reader
 // hands out control payloads of at most 125 bytes, nothing after a close,
-// and stays failed once it has failed.
+// and stays failed once it has failed; a close is answered with an empty
+// close, its own valid status, or 1002, never 1005 or 1006; a connection's
+// queue stays within its bounds whatever the client sends, and a connection
+// that is done stays done.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +21,10 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/support/FuzzCheck.h"
+#include "platform/TcpSocket.h"
+#include "service/websocket/CursorMirror.h"
+#include "service/websocket/OriginPolicy.h"
+#include "service/websocket/WebSocketClient.h"
 #include "service/websocket/WebSocketFrame.h"
 #include "service/websocket/WebSocketHandshake.h"
 
@@ -24,10 +38,20 @@ struct CheckingHandler : ws::FrameReader::Handler {
         fuzzcheck::require(size <= ws::kMaxControlPayload, "ping payload over 125 bytes");
         fuzzcheck::require(!closed, "ping after close");
     }
-    void onClose(const std::uint8_t*, std::size_t size) override {
+    void onClose(const std::uint8_t* body, std::size_t size) override {
         fuzzcheck::require(size <= ws::kMaxControlPayload && size != 1, "bad close payload");
         fuzzcheck::require(!closed, "second close");
         closed = true;
+        bool valid = false;
+        const std::vector<std::uint8_t> answer = ws::answerToClose(body, size, valid);
+        fuzzcheck::require(answer.size() == (size == 0 ? 2u : 4u) && answer[0] == 0x88,
+                           "close answer is no close frame");
+        if (size == 0) return;
+        const std::uint16_t code = static_cast<std::uint16_t>(answer[2] << 8 | answer[3]);
+        fuzzcheck::require(code != 1005 && code != 1006, "1005 or 1006 sent");
+        const std::uint16_t theirs = static_cast<std::uint16_t>(body[0] << 8 | body[1]);
+        fuzzcheck::require(valid ? code == theirs : code == ws::kCloseProtocolError,
+                           "close answer neither echo nor 1002");
     }
 };
 
@@ -57,12 +81,60 @@ void fuzzFrames(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// A connection from accept to end: the input, cut into pieces, arrives on
+// the socket; between pieces the touch path may queue a bundle and the
+// client may have read what was written to it.
+void fuzzConnection(const std::uint8_t* data, std::size_t size) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    const int small = 4096;
+    ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ws::WebSocketClient client(std::make_unique<platform::TcpConnection>(
+                                   static_cast<platform::NativeSocket>(ends[0]), "fuzz"),
+                               0);
+    client.setLinger(100);
+    ws::CursorMirror mirror;
+    const ws::OriginRules rules{{"https://kiosk.example"}, true};
+    const ws::WebSocketClient::QueueLimit limit{8, 4096};
+    FuzzedDataProvider input(data, size);
+    std::uint64_t now = 0;
+    bool done = false;
+    const std::vector<char> bundleBytes(300, 'b');
+    const auto bundle = std::make_shared<const std::vector<std::uint8_t>>(
+        ws::makeFrame(ws::Opcode::Binary, bundleBytes.data(), bundleBytes.size()));
+    while (input.remaining_bytes() > 0) {
+        const std::uint8_t control = input.ConsumeIntegral<std::uint8_t>();
+        const std::size_t piece = input.ConsumeIntegralInRange<std::size_t>(0, 600);
+        const std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(piece);
+        if (!bytes.empty()) (void)::send(ends[1], bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (control & 1) ::shutdown(ends[1], SHUT_WR);
+        now += control >> 4;
+        if (client.wantsRead() || (control & 2)) client.readAvailable(now, {(control & 4) != 0, mirror, rules});
+        if (control & 8) client.enqueue(bundle, limit, now);
+        client.flush(now);
+        fuzzcheck::require(client.queuedBytes() <= limit.bytes, "queue over its byte bound");
+        if (done) fuzzcheck::require(client.phase() == ws::WebSocketClient::Phase::Done, "done came back");
+        done = client.phase() == ws::WebSocketClient::Phase::Done;
+        // The client reads now and then.
+        char drain[8192];
+        if (control & 0x20)
+            while (::recv(ends[1], drain, sizeof drain, 0) > 0) {
+            }
+        if (done) break;
+    }
+    ::close(ends[1]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     if (data[0] & 1)
         fuzzHead(data + 1, size - 1);
+    else if (data[0] & 2)
+        fuzzConnection(data + 1, size - 1);
     else
         fuzzFrames(data + 1, size - 1);
     return 0;

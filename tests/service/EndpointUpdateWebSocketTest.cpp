@@ -2,13 +2,17 @@
 // serves WebSocket clients: each endpoint's listener comes and goes with it.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ServiceTestSupport.h"
 #include "devicelib/DeviceLibrary.h"
-#include "platform/TcpSocket.h"
 #include "service/DeviceSnapshot.h"
 #include "service/TouchService.h"
 #include "service/websocket/WebSocketHub.h"
@@ -19,15 +23,38 @@ using servicetest::tuioFrame;
 
 namespace {
 
-int freeTcpPort() {
-    int error = 0;
-    auto listener = platform::TcpListener::open("127.0.0.1", 0, error);
-    return listener ? listener->port() : 0;
-}
+// A free loopback TCP port, held for as long as the object lives: bound
+// but not listening, with the address reuse the service's listeners ask
+// for too, so that they can bind and listen on it while nobody else gets
+// it from the system in between.
+class HeldTcpPort {
+public:
+    HeldTcpPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~HeldTcpPort() { ::close(fd_); }
+    HeldTcpPort(const HeldTcpPort&) = delete;
+    HeldTcpPort& operator=(const HeldTcpPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 TEST(EndpointUpdateWebSocketTest, AReaddressedPortGetsItsListenerBack) {
     fakeLibrary() = {};
-    const int port = freeTcpPort();
+    const HeldTcpPort held;
+    const int port = held.port();
     ASSERT_NE(port, 0);
     std::mutex lock;
     std::vector<std::string> lines;

@@ -119,13 +119,18 @@ TEST(WebSocketFrame, ProtocolBreachesFailTheReader) {
     fragmentedThenNew.insert(fragmentedThenNew.end(), second.begin(), second.end());
     const Case cases[] = {
         {"unmasked frame", clientFrame(0x82, text("x"), 0, false)},
-        {"reserved bit", clientFrame(0xC2, text("x"))},
+        {"reserved bit 1 alone", clientFrame(0xC2, text("x"))},
+        {"reserved bit 2 alone", clientFrame(0xA2, text("x"))},
+        {"reserved bit 3 alone", clientFrame(0x92, text("x"))},
+        {"a reserved bit on a ping", clientFrame(0x99, text("x"))},
         {"reserved data opcode", clientFrame(0x83, text("x"))},
         {"reserved control opcode", clientFrame(0x8B, text("x"))},
         {"control frame over 125 bytes", clientFrame(0x89, Bytes(126, 1))},
         {"fragmented ping", clientFrame(0x09, text("x"))},
         {"16-bit length for 5 bytes", clientFrame(0x82, text("abcde"), 126)},
         {"64-bit length for 200 bytes", clientFrame(0x82, Bytes(200, 1), 127)},
+        {"64-bit length for 65535 bytes", clientFrame(0x82, Bytes(65535, 1), 127)},
+        {"16-bit length for 125 bytes", clientFrame(0x82, Bytes(125, 1), 126)},
         {"64-bit length with the top bit",
          Bytes{0x82, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}},
         {"continuation without a start", clientFrame(0x80, text("x"))},
@@ -142,6 +147,85 @@ TEST(WebSocketFrame, ProtocolBreachesFailTheReader) {
         EXPECT_FALSE(reader.feed(ping.data(), ping.size(), r)) << c.what;
         EXPECT_TRUE(r.events.empty()) << c.what;
     }
+}
+
+TEST(WebSocketFrame, EachLengthFormAtItsEdges) {
+    // The largest short length, both ends of the 16-bit form and the first
+    // 64-bit length, each followed by a ping that must be read as one.
+    const struct {
+        std::size_t length;
+        int form;
+    } cases[] = {{125, 0}, {126, 126}, {65535, 126}, {65536, 127}};
+    for (const auto& c : cases) {
+        Bytes stream = clientFrame(0x82, Bytes(c.length, 0x5a), c.form);
+        ASSERT_EQ(stream[1] & 0x7F, c.form == 0 ? c.length : static_cast<std::size_t>(c.form));
+        const Bytes ping = clientFrame(0x89, text("next"));
+        stream.insert(stream.end(), ping.begin(), ping.end());
+        ws::FrameReader reader;
+        Recorder r;
+        EXPECT_TRUE(feedInPieces(reader, stream, 1000, r)) << c.length;
+        EXPECT_EQ(r.events, std::vector<std::string>{"ping next"}) << c.length;
+    }
+    // A control frame of the largest size is kept whole.
+    ws::FrameReader reader;
+    Recorder r;
+    const std::string largest(125, 'p');
+    const Bytes ping = clientFrame(0x89, text(largest));
+    EXPECT_TRUE(reader.feed(ping.data(), ping.size(), r));
+    EXPECT_EQ(r.events, std::vector<std::string>{"ping " + largest});
+}
+
+TEST(WebSocketFrame, CloseBodiesAreAnsweredAsTheProtocolSays) {
+    const auto body = [](std::uint16_t code, const std::string& reason = "") {
+        Bytes b{static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+        b.insert(b.end(), reason.begin(), reason.end());
+        return b;
+    };
+    const Bytes protocolError{0x88, 2, 0x03, 0xea};
+    const auto echo = [](std::uint16_t code) { return ws::makeCloseFrame(code); };
+    const struct {
+        const char* what;
+        Bytes body;
+        Bytes answer;
+        bool valid;
+    } cases[] = {
+        {"an empty body (what ws.close() sends)", {}, {0x88, 0}, true},
+        {"1000", body(1000), echo(1000), true},
+        {"1000 with a reason", body(1000, "bye"), echo(1000), true},
+        {"1001", body(1001), echo(1001), true},
+        {"1003", body(1003), echo(1003), true},
+        {"1007", body(1007), echo(1007), true},
+        {"1011", body(1011), echo(1011), true},
+        {"3000", body(3000), echo(3000), true},
+        {"4999", body(4999), echo(4999), true},
+        {"a reason in UTF-8", body(4000, "gr\xc3\xbc\xc3\x9f \xf0\x9f\x91\x8b"), echo(4000), true},
+        {"999", body(999), protocolError, false},
+        {"1004", body(1004), protocolError, false},
+        {"1005, never sent", body(1005), protocolError, false},
+        {"1006, never sent", body(1006), protocolError, false},
+        {"1012", body(1012), protocolError, false},
+        {"2999", body(2999), protocolError, false},
+        {"5000", body(5000), protocolError, false},
+        {"0", body(0), protocolError, false},
+        {"a reason that is no UTF-8", body(1000, "\xff"), protocolError, false},
+        {"an overlong slash", body(1000, "\xc0\xaf"), protocolError, false},
+        {"a surrogate", body(1000, "\xed\xa0\x80"), protocolError, false},
+        {"past U+10FFFF", body(1000, "\xf4\x90\x80\x80"), protocolError, false},
+        {"a cut sequence", body(1000, "\xe2\x82"), protocolError, false},
+        {"a lone continuation", body(1000, "\x80"), protocolError, false},
+    };
+    for (const auto& c : cases) {
+        bool valid = !c.valid;
+        EXPECT_EQ(ws::answerToClose(c.body.data(), c.body.size(), valid), c.answer) << c.what;
+        EXPECT_EQ(valid, c.valid) << c.what;
+    }
+    // An empty close reaches its handler and ends the reader without failing it.
+    ws::FrameReader reader;
+    Recorder r;
+    const Bytes close = clientFrame(0x88, {});
+    EXPECT_TRUE(reader.feed(close.data(), close.size(), r));
+    EXPECT_TRUE(reader.closed());
+    EXPECT_EQ(r.events, std::vector<std::string>{"close -1"});
 }
 
 }  // namespace

@@ -97,6 +97,18 @@ public:
         }
     }
 
+    // True when the other side has closed its socket for good: what is
+    // written to it then comes back as a reset (waits up to 5 s).
+    bool resetWhenWrittenTo() {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            if (::send(fd_, "x", 1, MSG_NOSIGNAL) < 0) return errno == EPIPE || errno == ECONNRESET;
+            char c;
+            if (::recv(fd_, &c, 1, MSG_DONTWAIT) < 0 && errno == ECONNRESET) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
 private:
     bool exactly(void* buffer, std::size_t size) {
         auto* p = static_cast<char*>(buffer);
@@ -122,6 +134,12 @@ Bytes clientFrame(std::uint8_t first, const std::string& payload, bool masked = 
     return frame;
 }
 
+std::uint64_t steadyMs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
 class WebSocketHubTest : public ::testing::Test {
 protected:
     ws::HubLimits limits() {
@@ -141,10 +159,25 @@ protected:
             },
             std::move(clock));
     }
-    void SetUp() override {
-        startHub(limits());
+    void SetUp() override { restart(limits()); }
+    // A new hub with these limits and one port on it, the console emptied.
+    void restart(const ws::HubLimits& l, ws::WebSocketHub::Clock clock = {}) {
+        port.reset();
+        hub.reset();
+        {
+            std::lock_guard<std::mutex> guard(logLock);
+            log.clear();
+        }
+        startHub(l, std::move(clock));
         port = hub->openPort(0);
         ASSERT_NE(port, nullptr);
+    }
+    // How many console lines hold this text.
+    std::size_t lines(const std::string& part) {
+        std::lock_guard<std::mutex> guard(logLock);
+        std::size_t n = 0;
+        for (const std::string& line : log) n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
     }
     bool logged(const std::string& part, int seconds = 5) {
         std::unique_lock<std::mutex> guard(logLock);
@@ -226,12 +259,6 @@ TEST_F(WebSocketHubTest, ClientGetsThePresentThenEveryBundleUnchanged) {
 void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
     for (const std::size_t direct : {std::size_t{0}, std::size_t{64}}) {
         SCOPED_TRACE("directWriteClients " + std::to_string(direct));
-        port.reset();
-        hub.reset();
-        {
-            std::lock_guard<std::mutex> guard(logLock);
-            log.clear();
-        }
         const auto started = std::chrono::steady_clock::now();
         ws::HubLimits l = limits();
         l.directWriteClients = direct;
@@ -239,16 +266,11 @@ void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
         // The hub's thread dawdles over its clock, while it holds the
         // clients: bundles pile up in the hand-over queue behind its back.
         const std::thread::id publishing = std::this_thread::get_id();
-        startHub(l, [publishing] {
+        restart(l, [publishing] {
             if (std::this_thread::get_id() != publishing)
                 std::this_thread::sleep_for(std::chrono::microseconds(30));
-            return static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
-                    .count());
+            return steadyMs();
         });
-        port = hub->openPort(0);
-        ASSERT_NE(port, nullptr);
 
         Peer chatty(port->port());
         Peer quiet(port->port());
@@ -310,6 +332,9 @@ void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
         for (const std::string& line : log)
             told += line.find("hand-over queue full") != std::string::npos ? 1 : 0;
         EXPECT_LE(told, 1 + seconds);
+        // Unpaced, the hand-over queue must really have overflowed, or the
+        // test would not show what it is about.
+        if (!paced) EXPECT_GE(told, 1);
     }
 }
 
@@ -335,12 +360,6 @@ TEST_F(WebSocketHubTest, AFullHandOverQueueKeepsTheNewestBundles) {
     // hub goes on; the oldest make room and are counted.
     for (const std::size_t direct : {std::size_t{0}, std::size_t{64}}) {
         SCOPED_TRACE("directWriteClients " + std::to_string(direct));
-        port.reset();
-        hub.reset();
-        {
-            std::lock_guard<std::mutex> guard(logLock);
-            log.clear();
-        }
         ws::HubLimits l = limits();
         l.directWriteClients = direct;
         l.handOverBundles = 64;
@@ -354,7 +373,7 @@ TEST_F(WebSocketHubTest, AFullHandOverQueueKeepsTheNewestBundles) {
         };
         const auto gate = std::make_shared<Gate>();
         const std::thread::id publishing = std::this_thread::get_id();
-        startHub(l, [gate, publishing] {
+        restart(l, [gate, publishing] {
             if (std::this_thread::get_id() != publishing) {
                 std::unique_lock<std::mutex> guard(gate->lock);
                 gate->held = gate->closed;
@@ -362,13 +381,8 @@ TEST_F(WebSocketHubTest, AFullHandOverQueueKeepsTheNewestBundles) {
                 gate->changed.wait(guard, [&] { return !gate->closed; });
                 gate->held = false;
             }
-            return static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
-                    .count());
+            return steadyMs();
         });
-        port = hub->openPort(0);
-        ASSERT_NE(port, nullptr);
         Peer first(port->port());
         Peer second(port->port());
         open(first);
@@ -430,23 +444,122 @@ TEST_F(WebSocketHubTest, PingsAreAnsweredAndACloseEndsTheConnection) {
     EXPECT_TRUE(peer.ended());
 }
 
+TEST_F(WebSocketHubTest, RequestsThatOpenNoStreamAreAnsweredAndClosed) {
+    ws::HubLimits l = limits();
+    l.dropReportMs = 0;  // every line told, none held back
+    restart(l);
+    Peer bystander(port->port());
+    open(bystander);
+    const auto request = [](const std::string& lines) {
+        return "GET / HTTP/1.1\r\n" + lines + "\r\n";
+    };
+    const std::string upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " +
+                                std::string(kKey) + "\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        const char* answer;  // the start of the answer's head
+        const char* line;    // what the console says
+    } cases[] = {
+        {"no Host: no request at all", "GET / HTTP/1.1\r\nAccept: */*\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\n", "sent no WebSocket request (400)"},
+        {"the page", request("Host: 127.0.0.1\r\n"), "HTTP/1.1 200 OK\r\n", "answered 200"},
+        {"another path", "GET /other HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 404 Not Found\r\n", "answered 404"},
+        {"a page that is not this one",
+         "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc",
+         "HTTP/1.1 405 Method Not Allowed\r\n", "answered 405"},
+        {"another protocol version",
+         request("Host: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Version: 8\r\nSec-WebSocket-Key: " + std::string(kKey) + "\r\n"),
+         "HTTP/1.1 426 Upgrade Required\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n",
+         "asked for another WebSocket version (426)"},
+        {"a foreign site's page",
+         request("Host: 127.0.0.1\r\nOrigin: https://ads.evil.example\r\n" + upgrade),
+         "HTTP/1.1 403 Forbidden\r\n",
+         "refused (403), origin https://ads.evil.example is not allowed"},
+        {"a sandboxed frame", request("Host: 127.0.0.1\r\nOrigin: null\r\n" + upgrade),
+         "HTTP/1.1 403 Forbidden\r\n", "refused (403), origin null is not allowed"},
+        {"a foreign host name (DNS rebinding)",
+         request("Host: rebind.evil.example:3333\r\nOrigin: http://rebind.evil.example:3333\r\n" +
+                 upgrade),
+         "HTTP/1.1 403 Forbidden\r\n", "refused (403), host rebind.evil.example:3333"},
+    };
+    for (const auto& c : cases) {
+        Peer peer(port->port());
+        peer.send(c.request);
+        EXPECT_EQ(peer.head().rfind(c.answer, 0), 0u) << c.what;
+        EXPECT_TRUE(peer.ended()) << c.what;
+        EXPECT_TRUE(logged(c.line)) << c.what;
+    }
+    // The page's own request, and a program's without Origin, get the stream.
+    for (const char* origin : {"Origin: http://127.0.0.1:3333\r\n", ""}) {
+        Peer peer(port->port());
+        peer.send(request("Host: localhost:3333\r\n" + std::string(origin) + upgrade));
+        EXPECT_EQ(peer.head().rfind("HTTP/1.1 101 ", 0), 0u) << origin;
+    }
+    // Whatever came, the first client is still served.
+    port->publish("#bundle", 8);
+    EXPECT_EQ(bystander.binary(), (Bytes{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0}));
+}
+
+TEST_F(WebSocketHubTest, TheOperatorsOriginsAreToldAtStartAndLetIn) {
+    const std::string upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " +
+                                std::string(kKey) + "\r\n\r\n";
+    const struct {
+        std::vector<std::string> allowed;
+        const char* startLine;
+        const char* origin;
+        const char* answer;
+    } cases[] = {
+        {{"https://kiosk.example"},
+         "[WebSocket] web pages accepted from this machine and from https://kiosk.example",
+         "https://kiosk.example", "HTTP/1.1 101 "},
+        {{"https://kiosk.example"}, nullptr, "https://other.example", "HTTP/1.1 403 "},
+        {{"*"}, "[WebSocket] warning: every web page may connect", "https://other.example",
+         "HTTP/1.1 101 "},
+        {{}, nullptr, "https://kiosk.example", "HTTP/1.1 403 "},
+    };
+    for (const auto& c : cases) {
+        ws::HubLimits l = limits();
+        l.allowedOrigins = c.allowed;
+        restart(l);
+        if (c.startLine != nullptr) EXPECT_TRUE(logged(c.startLine)) << c.origin;
+        if (c.allowed.empty()) EXPECT_EQ(lines("web pages"), 0u);
+        Peer peer(port->port());
+        peer.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + std::string(c.origin) + "\r\n" +
+                  upgrade);
+        EXPECT_EQ(peer.head().rfind(c.answer, 0), 0u) << c.origin;
+    }
+}
+
+TEST_F(WebSocketHubTest, AClientThatEndsItsSideAfterItsRequestIsClosedOnceAnswered) {
+    // With a long linger, a connection kept after its answer would read on
+    // and drop what comes; one closed resets the sender. The hub dawdles
+    // over its clock, so that the request and the end of the client's side
+    // arrive together.
+    ws::HubLimits l = limits();
+    l.lingerMs = 60000;
+    const std::thread::id testing = std::this_thread::get_id();
+    restart(l, [testing] {
+        if (std::this_thread::get_id() != testing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return steadyMs();
+    });
+    Peer peer(port->port());
+    peer.send(std::string("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    peer.endSending();
+    EXPECT_EQ(peer.head().rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u);
+    EXPECT_TRUE(peer.ended());
+    EXPECT_TRUE(peer.resetWhenWrittenTo());
+}
+
 TEST_F(WebSocketHubTest, BadInputEndsOnlyThatConnection) {
     Peer bystander(port->port());
     open(bystander);
 
-    {  // Not a WebSocket request: 400, closed.
-        Peer peer(port->port());
-        peer.send(std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
-        EXPECT_EQ(peer.head().rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u);
-        EXPECT_TRUE(peer.ended());
-    }
-    {  // The same from a client that ends its side right after the request.
-        Peer peer(port->port());
-        peer.send(std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
-        peer.endSending();
-        EXPECT_EQ(peer.head().rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u);
-        EXPECT_TRUE(peer.ended());
-    }
     {  // An unmasked frame: close 1002.
         Peer peer(port->port());
         open(peer);
@@ -477,13 +590,9 @@ TEST_F(WebSocketHubTest, BadInputEndsOnlyThatConnection) {
 }
 
 TEST_F(WebSocketHubTest, ClientsBeyondTheLimitAreRefused) {
-    port.reset();
-    hub.reset();
     ws::HubLimits l = limits();
     l.maxClients = 2;
-    startHub(l);
-    port = hub->openPort(0);
-    ASSERT_NE(port, nullptr);
+    restart(l);
     Peer a(port->port()), b(port->port()), c(port->port());
     open(a);
     open(b);
@@ -494,15 +603,11 @@ TEST_F(WebSocketHubTest, ClientsBeyondTheLimitAreRefused) {
 }
 
 TEST_F(WebSocketHubTest, AClientThatDoesNotReadLosesBundlesAndIsClosed) {
-    port.reset();
-    hub.reset();
     ws::HubLimits l = limits();
     l.clientQueueBundles = 4;
     l.sendBufferBytes = 4096;
     l.dropReportMs = 100;
-    startHub(l);
-    port = hub->openPort(0);
-    ASSERT_NE(port, nullptr);
+    restart(l);
 
     Peer slow(port->port(), 4096);
     Peer reader(port->port());
@@ -542,16 +647,12 @@ TEST_F(WebSocketHubTest, OutputLeftOverWhenTheSocketIsFullArrivesWholeAndInOrder
     // writes them.
     for (const std::size_t direct : {std::size_t{0}, std::size_t{64}}) {
         SCOPED_TRACE("directWriteClients " + std::to_string(direct));
-        port.reset();
-        hub.reset();
         ws::HubLimits l = limits();
         l.directWriteClients = direct;
         l.clientQueueBundles = 4096;
         l.sendBufferBytes = 4096;
         l.stallTimeoutMs = 10000;
-        startHub(l);
-        port = hub->openPort(0);
-        ASSERT_NE(port, nullptr);
+        restart(l);
         Peer late(port->port(), 4096);
         open(late);
 
@@ -587,6 +688,136 @@ TEST_F(WebSocketHubTest, ClosingThePortEndsItsClientsAndABoundPortIsReported) {
         port = hub->openPort(number);
     }
     EXPECT_NE(port, nullptr);
+}
+
+TEST_F(WebSocketHubTest, APingOfTheLargestSizeGetsItsPong) {
+    Peer peer(port->port());
+    open(peer);
+    const std::string payload(125, 'q');
+    peer.send(clientFrame(0x89, payload));
+    std::uint8_t first = 0;
+    Bytes got;
+    ASSERT_TRUE(peer.frame(first, got));
+    EXPECT_EQ(first, 0x8A);
+    EXPECT_EQ(std::string(got.begin(), got.end()), payload);
+}
+
+TEST_F(WebSocketHubTest, CloseCodesAreEchoedOnlyWhenValid) {
+    const struct {
+        const char* what;
+        std::string body;
+        Bytes answer;
+    } cases[] = {
+        {"an empty close, what ws.close() sends", "", {}},
+        {"1000", std::string("\x03\xe8", 2), {0x03, 0xe8}},
+        {"4000 with a reason", std::string("\x0f\xa0") + "done", {0x0f, 0xa0}},
+        {"1005, which is never sent", std::string("\x03\xed", 2), {0x03, 0xea}},
+        {"1000 with a reason that is no UTF-8", std::string("\x03\xe8\xfe", 3), {0x03, 0xea}},
+    };
+    for (const auto& c : cases) {
+        Peer peer(port->port());
+        open(peer);
+        peer.send(clientFrame(0x88, c.body));
+        std::uint8_t first = 0;
+        Bytes payload;
+        ASSERT_TRUE(peer.frame(first, payload)) << c.what;
+        EXPECT_EQ(first, 0x88) << c.what;
+        EXPECT_EQ(payload, c.answer) << c.what;
+        EXPECT_TRUE(peer.ended()) << c.what;
+    }
+}
+
+TEST_F(WebSocketHubTest, TheLastBundleOfAPortReachesEveryClientBeforeItsClose) {
+    // More clients than the touch path writes to itself: the bundle goes
+    // through the hand-over queue, and the port's removal right behind it
+    // must not overtake it.
+    constexpr int kClients = 6;
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        restart(limits());
+        std::vector<std::unique_ptr<Peer>> peers;
+        for (int i = 0; i < kClients; ++i) {
+            peers.push_back(std::make_unique<Peer>(port->port()));
+            open(*peers.back());
+        }
+        const char goodbye[] = "empty alive";
+        port->publish(goodbye, sizeof goodbye);
+        port.reset();
+        for (auto& peer : peers) {
+            EXPECT_EQ(peer->binary(), Bytes(goodbye, goodbye + sizeof goodbye));
+            std::uint8_t first = 0;
+            Bytes payload;
+            ASSERT_TRUE(peer->frame(first, payload));
+            EXPECT_EQ(first, 0x88);
+            EXPECT_EQ(payload, (Bytes{0x03, 0xe9}));  // 1001: going away
+            EXPECT_TRUE(peer->ended());
+        }
+    }
+}
+
+TEST_F(WebSocketHubTest, ConnectionsAreCappedAndSilentHandshakesMakeRoom) {
+    ws::HubLimits l = limits();
+    l.maxHandshakes = 2;
+    l.maxConnections = 4;
+    l.handshakeTimeoutMs = 60000;
+    l.dropReportMs = 0;
+    restart(l);
+    Peer open1(port->port());
+    open(open1);
+    // Two silent connections fill the handshakes; a third pushes out the
+    // oldest, whose connection ends, and stays itself.
+    Peer silent1(port->port()), silent2(port->port()), silent3(port->port());
+    EXPECT_TRUE(silent1.ended());
+    EXPECT_TRUE(logged("too many handshakes at once"));
+    open(silent2);
+    Peer silent4(port->port());
+    // Four connections now (two open, two in their handshake): the next is
+    // closed at once, and nobody else goes.
+    Peer over(port->port());
+    EXPECT_TRUE(over.ended());
+    EXPECT_TRUE(logged("closed, the port has its connections"));
+    EXPECT_EQ(lines("too many handshakes at once"), 1u);
+    for (Peer* peer : {&silent3, &silent4}) open(*peer);
+}
+
+TEST_F(WebSocketHubTest, AnsweredConnectionsLingeringMakeRoomAtTheCap) {
+    // Bad requests whose clients never close cannot hold the port: at the
+    // cap, the oldest connection that only lingers goes for the newcomer.
+    ws::HubLimits l = limits();
+    l.maxConnections = 2;
+    l.lingerMs = 60000;
+    restart(l);
+    Peer served(port->port());
+    open(served);
+    std::vector<std::unique_ptr<Peer>> answered;
+    for (int i = 0; i < 3; ++i) {
+        answered.push_back(std::make_unique<Peer>(port->port()));
+        answered.back()->send(std::string("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        ASSERT_EQ(answered.back()->head().rfind("HTTP/1.1 404 ", 0), 0u) << i;
+    }
+    Peer newcomer(port->port());
+    open(newcomer);
+    EXPECT_EQ(lines("the port has its connections"), 0u);
+    // Those that were made to go were reset; the open client is still served.
+    EXPECT_TRUE(answered[0]->resetWhenWrittenTo());
+    port->publish("on", 3);
+    EXPECT_EQ(served.binary(), (Bytes{'o', 'n', 0}));
+}
+
+TEST_F(WebSocketHubTest, AnOpenClientWithNothingWaitingIsNeverClosedForBeingQuiet) {
+    // The hub's clock jumps an hour ahead while the client reads nothing
+    // because nothing comes; a second client's arrival makes the hub look
+    // at the time.
+    auto clock = std::make_shared<std::atomic<std::uint64_t>>(1000);
+    restart(limits(), [clock] { return clock->load(); });
+    Peer quiet(port->port());
+    open(quiet);
+    clock->store(1000 + 3600 * 1000);
+    Peer other(port->port());
+    open(other);
+    port->publish("later", 6);
+    EXPECT_EQ(quiet.binary(), (Bytes{'l', 'a', 't', 'e', 'r', 0}));
+    EXPECT_EQ(lines("not reading"), 0u);
 }
 
 }  // namespace
