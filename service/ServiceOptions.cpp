@@ -127,8 +127,9 @@ std::string serviceUsage() {
         "\nExample: TUIO 1.1 on each frame's port and TUIO 2.0 on that port + 10, both also\n"
         "sent to a second PC:\n"
         "  VexitraService --tuio-version both --tuio-copy 192.168.1.20\n"
-        "\nExit codes: 0 --help or --version; 1 the frame library could not be loaded or\n"
-        "another instance runs; 2 a bad command line.\n";
+        "\nExit codes: 0 --help, --version, or ended (Ctrl+C, closing its console, log-off,\n"
+        "shut-down); 1 the frame library could not be loaded, another instance runs, or\n"
+        "started in session 0 (a Windows service); 2 a bad command line.\n";
     return text;
 }
 
