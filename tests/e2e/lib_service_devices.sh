@@ -156,7 +156,8 @@ last = None
 closed = "open"
 for line in open(sys.argv[1]):
     line = line.strip()
-    if line == "closed":
+    # The recording client writes "closed CODE" when the service closes.
+    if line == "closed" or line.startswith("closed "):
         closed = "closed"
         continue
     try:
