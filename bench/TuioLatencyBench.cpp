@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/Percentiles.h"
+#include "bench/TimedMoves.h"
 #include "devicelib/DeviceLibrary.h"
 #include "ip/UdpSocket.h"
 #include "osc/OscReceivedElements.h"
@@ -150,25 +151,14 @@ Figures measure(UdpReceiveSocket& receiver, Rereading mode) {
     service.onTuioTouch(vexitra::TouchEvent{kPort, 1, 2, 0.5f, 0.5f, 1, 1});
     awaitFrame(receiver, 0);
 
-    std::vector<double> micros;
-    micros.reserve(kEvents);
-    for (int i = 0; i < kEvents; ++i) {
-        const float x = static_cast<float>(i % 1000) / 1000.0f;
-        const auto start = std::chrono::steady_clock::now();
-        service.onTuioTouch(vexitra::TouchEvent{kPort, 1, 3, x, 0.5f, 1, 1});
-        awaitFrame(receiver, i + 1);
-        const auto end = std::chrono::steady_clock::now();
-        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-        // Some spacing, as touches come at a frame rate, not back to back.
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    const std::vector<double> micros =
+        bench::timeMoves(service, kPort, kEvents, [&](int i) { awaitFrame(receiver, i + 1); });
     const std::uint64_t readings = watcher ? watcher->readings() : 0;
     watcher.reset();
     stop.store(true);
     service.wakeMainLoop();
     mainLoop.join();
 
-    std::sort(micros.begin(), micros.end());
     return Figures{bench::percentileOfSorted(micros, 0.50), bench::percentileOfSorted(micros, 0.99),
                    bench::percentileOfSorted(micros, 1.0), service.ring().droppedCount(), readings};
 }

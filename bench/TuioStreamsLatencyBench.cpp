@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/Percentiles.h"
+#include "bench/TimedMoves.h"
 #include "devicelib/DeviceLibrary.h"
 #include "ip/UdpSocket.h"
 #include "osc/OscReceivedElements.h"
@@ -101,20 +102,11 @@ Figures measure(UdpReceiveSocket& receiver, vexitra::TuioVersion version, int co
     const std::int32_t first = version == vexitra::TuioVersion::V2_0 ? 2 : 0;
     service.onTuioTouch(vexitra::TouchEvent{kPort, 1, 2, 0.5f, 0.5f, 1, 1});
     awaitFrame(receiver, first);
-    std::vector<double> micros;
-    micros.reserve(kEvents);
-    for (int i = 0; i < kEvents; ++i) {
-        const float x = static_cast<float>(i % 1000) / 1000.0f;
-        const auto start = std::chrono::steady_clock::now();
-        service.onTuioTouch(vexitra::TouchEvent{kPort, 1, 3, x, 0.5f, 1, 1});
-        awaitFrame(receiver, first + i + 1);
-        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    const std::vector<double> micros =
+        bench::timeMoves(service, kPort, kEvents, [&](int i) { awaitFrame(receiver, first + i + 1); });
     stop.store(true);
     service.wakeMainLoop();
     mainLoop.join();
-    std::sort(micros.begin(), micros.end());
     return Figures{bench::percentileOfSorted(micros, 0.50), bench::percentileOfSorted(micros, 0.99),
                    bench::percentileOfSorted(micros, 1.0)};
 }

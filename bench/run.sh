@@ -2,7 +2,8 @@
 # Runs the TUIO benchmarks of a native build and ends with one summary table:
 # each send variant as a ratio to the bare send of the same bytes, the
 # callback-to-arrival latency, the load taken without a drop and the idle CPU
-# share. Builds nothing. bench/run_wine.sh measures the Windows build.
+# share, and how often the main loop wakes with Windows touch input. Builds
+# nothing. bench/run_wine.sh measures the Windows build.
 # Usage: bench/run.sh <native build dir> [baseline bin dir]
 # The latency is measured without re-reading the frames, with re-reading every
 # 2 s and with a new endpoint table every 20 ms, in the same run; the idle
@@ -15,7 +16,8 @@ JSON=$(mktemp)
 LATENCY=$(mktemp)
 IDLE=$(mktemp)
 BURST=$(mktemp)
-trap 'rm -f "$JSON" "$LATENCY" "$IDLE" "$BURST"' EXIT
+WAKE=$(mktemp)
+trap 'rm -f "$JSON" "$LATENCY" "$IDLE" "$BURST" "$WAKE"' EXIT
 
 # Figures from an unoptimised build say little about the shipped program.
 BUILD_TYPE=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt" 2>/dev/null || true)
@@ -37,11 +39,13 @@ echo
 echo
 "$BIN/tuio_streams_latency_bench" | tee -a "$LATENCY"
 echo
+"$BIN/touch_wake_bench" | tee "$WAKE"
+echo
 bash "$HERE/idle_cpu.sh" "$BIN" 10 ${2:+"$2"} | tee "$IDLE"
 echo
 bash "$HERE/reread.sh" "$BIN" | tee -a "$IDLE"
 
-python3 - "$JSON" "$LATENCY" "$IDLE" "${BUILD_TYPE:-none}" "$BURST" <<'PY'
+python3 - "$JSON" "$LATENCY" "$IDLE" "${BUILD_TYPE:-none}" "$BURST" "$WAKE" <<'PY'
 import json, re, sys
 
 runs = {}
@@ -58,6 +62,7 @@ def ratio(name, n):
 latency = open(sys.argv[2]).read()
 idle = open(sys.argv[3]).read()
 burst = open(sys.argv[5]).read()
+wake = open(sys.argv[6]).read()
 def find(pattern, text):
     m = re.search(pattern, text)
     return m.group(1) if m else "?"
@@ -111,4 +116,10 @@ for line in latency.splitlines():
 for line in idle.splitlines():
     if line.startswith("re-reading"):
         print(f"  {line}")
+# The wake-up table's rows: state, wake-ups a second, frames a second.
+for line in wake.splitlines():
+    m = re.match(r"  (without touch input|touch input, .*?)\s+([0-9.]+)\s+([0-9.]+|-)$", line)
+    if m:
+        frames = "" if m.group(3) == "-" else f", {m.group(3)} frames to Windows a second"
+        print(f"  main loop, {m.group(1)}: {m.group(2)} wake-ups a second{frames}")
 PY

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The touch-path benchmarks of a Windows build, run under Wine: callback-to-
-# arrival latency (also with the frames read again while touches come), the
-# load taken without a drop, the idle CPU share of VexitraService.exe and the
-# cost of one re-reading of the frames. Builds nothing.
+# arrival latency (also with the frames read again while touches come, and
+# for the TUIO 2.0 and copied streams), the load taken without a drop, the
+# idle CPU share of VexitraService.exe and the cost of one re-reading of the
+# frames. Builds nothing.
 # Usage: bench/run_wine.sh <Windows bin dir> (build/win64/bin where this
 # machine cannot run 32-bit code, else build/win/bin)
 # WINEPREFIX is used when set; otherwise <build>/wineprefix-bench.
@@ -30,6 +31,8 @@ echo "Windows build under Wine ($(wine --version 2>/dev/null || echo wine)): $BI
 (cd "$BIN" && wine tuio_latency_bench.exe) | tr -d '\r'
 echo
 (cd "$BIN" && wine tuio_burst_bench.exe) | tr -d '\r'
+echo
+(cd "$BIN" && wine tuio_streams_latency_bench.exe) | tr -d '\r'
 echo
 bash "$HERE/idle_cpu_wine.sh" "$BIN" 10
 echo

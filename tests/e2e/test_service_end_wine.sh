@@ -6,21 +6,20 @@
 # the held mouse button is released; the exit code is 0.
 set -u
 
-[ -f "$WIN_BIN/VexitraService.exe" ] && [ -f "$WIN_BIN/VexitraLib.dll" ] || { echo "Windows VexitraService.exe or VexitraLib.dll not built"; exit 77; }
-command -v wine >/dev/null || { echo "wine missing"; exit 77; }
-
+. "$SOURCE_DIR/tests/e2e/lib_ui.sh"
+ui_begin --app VexitraService.exe VexitraLib.dll
+# Its exit trap takes over from lib_ui.sh's: no window is started here.
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
 . "$SOURCE_DIR/tests/e2e/lib_websocket.sh"
 . "$SOURCE_DIR/tests/e2e/lib_service_devices.sh"
 "$WS_PY" -c 'import websockets' 2>/dev/null || { echo "python3-websockets missing (scripts/setup)"; exit 77; }
 
-cp "$WIN_BIN/VexitraService.exe" "$WIN_BIN/VexitraLib.dll" "$TEST_TMP/"
 pick_ports
 # Wine starts slowly: more room before the detach.
 write_goodbye_script "$TEST_TMP/sim.txt" "$PORT1" "$PORT2" 8000
 
 start_wine() {
-    (cd "$TEST_TMP" && VEXITRA_SIM=sim.txt VEXITRA_SIM_HOME=. exec wine VexitraService.exe --websocket) \
+    (cd "$APP" && VEXITRA_SIM=../sim.txt VEXITRA_SIM_HOME=.. exec wine VexitraService.exe --websocket) \
         >"$TEST_TMP/service.log" 2>"$TEST_TMP/service.err" &
     SERVICE_PID=$!
     PIDS+=("$SERVICE_PID")

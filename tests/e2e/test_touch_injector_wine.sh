@@ -11,8 +11,8 @@
 set -u
 
 TEST_PROGRAM="$WIN_BIN/../test-bin/touch_injector_test.exe"
-[ -f "$TEST_PROGRAM" ] || { echo "touch_injector_test.exe not built"; exit 77; }
-command -v wine >/dev/null || { echo "wine missing"; exit 77; }
+. "$SOURCE_DIR/tests/e2e/lib_ui.sh"
+ui_begin "$TEST_PROGRAM"
 
 fail() { echo "FAIL: $*"; echo "--- test program"; cat "$TEST_TMP/injector.log" 2>/dev/null; exit 1; }
 

@@ -27,6 +27,7 @@
 #include "service/TouchService.h"
 #include "service/touchinput/TouchInput.h"
 #include "support/FakeFrameLibrary.h"
+#include "support/ServiceRig.h"
 
 using namespace vexitra;
 
@@ -172,11 +173,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    std::uint64_t nowMs = 0;
-    CheckingInjector injector(in, nowMs);
 
     testsupport::FakeFrameLibrary fake;
     std::vector<std::uint16_t> ports;
+    std::vector<Rect> displays;
     const int frames = in.ConsumeIntegralInRange(0, 4);
     for (int i = 0; i < frames; ++i) {
         testsupport::FakeFrame frame;
@@ -194,33 +194,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             k = in.ConsumeBool() ? fuzzcheck::floatFromBits(in.ConsumeIntegral<std::uint32_t>())
                                  : static_cast<float>(in.ConsumeIntegralInRange(-2, 2));
         if (frame.config.ResolutionX > 0 && frame.config.ResolutionY > 0)
-            injector.displays.push_back({frame.config.OriginX, frame.config.OriginY,
-                                         std::int64_t{frame.config.OriginX} + frame.config.ResolutionX,
-                                         std::int64_t{frame.config.OriginY} + frame.config.ResolutionY});
+            displays.push_back({frame.config.OriginX, frame.config.OriginY,
+                                std::int64_t{frame.config.OriginX} + frame.config.ResolutionX,
+                                std::int64_t{frame.config.OriginY} + frame.config.ResolutionY});
         ports.push_back(frame.config.TuioPort);
         fake.addFrame(frame);
     }
-    std::unique_ptr<DeviceLibrary> library = fake.makeLibrary();
 
-    nowMs = in.ConsumeIntegral<std::uint32_t>();
-    TouchService service(
-        *library,
-        [&](const std::string& host, int port) {
-            return std::make_unique<TUIO::TuioPublisher>(host, port, nullptr,
-                                                         TUIO::TouchTime::fromMilliseconds(nowMs));
-        },
-        [&] { return TUIO::TouchTime::fromMilliseconds(nowMs); }, [&] { return nowMs; });
+    // Publishers without a sink: what reaches Windows is all that is checked.
+    testsupport::ServiceRig rig(fake.entryPoints(), [](const std::string&, int) { return nullptr; });
+    // One clock for the frame time, the contacts' pacing and the publishers' start.
+    auto setNow = [&rig](std::uint64_t ms) { rig.nowMs = rig.clockMs = rig.publisherStartMs = ms; };
+    setNow(in.ConsumeIntegral<std::uint32_t>());
+    CheckingInjector injector(in, rig.clockMs);
+    injector.displays = std::move(displays);
+    TouchService& service = rig.service;
     touchinput::TouchInput touchInput(injector);
     fuzzcheck::require(touchInput.start(), "started");
     service.setTouchInput(&touchInput);
-    service.enumerateEndpoints();
-    service.startPublishers();
+    rig.startService();
 
-    auto deliver = [&](const TouchEvent& event) {
-        service.onTuioTouch(event);
-        while (service.pollOnce()) {
-        }
-    };
+    auto deliver = [&](const TouchEvent& event) { rig.deliver(event); };
     auto endpointKey = [&]() -> std::int32_t {
         if (!ports.empty() && in.ConsumeBool())
             return ports[in.ConsumeIntegralInRange<std::size_t>(0, ports.size() - 1)];
@@ -234,14 +228,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Time going on as the main loop sees it: it wakes when the touch
     // contacts are due, and the system must have had a frame in time.
     auto advance = [&](std::uint64_t ms) {
-        const std::uint64_t end = nowMs + ms;
+        const std::uint64_t end = rig.clockMs + ms;
         for (;;) {
             const std::uint32_t due = service.refreshTouchContacts();
             injector.requireFresh();
-            if (due == TouchEventRing::kWaitForever || end - nowMs < due || end == nowMs) break;
-            nowMs += std::max<std::uint32_t>(due, 1);
+            if (due == TouchEventRing::kWaitForever || end - rig.clockMs < due || end == rig.clockMs) break;
+            setNow(rig.clockMs + std::max<std::uint32_t>(due, 1));
         }
-        nowMs = end;
+        setNow(end);
         injector.requireFresh();
     };
 
@@ -314,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 injector.displays.push_back({frame.config.OriginX, frame.config.OriginY,
                                              std::int64_t{frame.config.OriginX} + frame.config.ResolutionX,
                                              std::int64_t{frame.config.OriginY} + frame.config.ResolutionY});
-            service.updateEndpoints(readDeviceSnapshot(*library));
+            rig.reread();
             break;
         }
         }
@@ -322,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzcheck::require(touchInput.contacts().liveCount() <= 256, "at most 256 live contacts");
     // The service stops: every down ends in its one up or cancel.
     injector.cooperative = true;
-    touchInput.cancelAllContacts(nowMs);
+    touchInput.cancelAllContacts(rig.clockMs);
     fuzzcheck::require(!injector.anyDown(), "every down ended in an up or a cancel");
     return 0;
 }

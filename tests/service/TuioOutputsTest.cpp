@@ -180,6 +180,70 @@ TEST(TuioOutputsWrap, EveryPortSentToGetsItsWebSocketSinkThe20PortsToo) {
     EXPECT_EQ(wrapped, (std::vector<int>{3333, 3343, 4000, 4010}));
 }
 
+// Readings that follow each other faster than the starter thread makes the
+// publishers they bring: the factory reads the device snapshot on that
+// thread while the main thread replaces it. Every stream that comes to serve
+// names the resolution of its own frame (ThreadSanitizer watches the rest).
+TEST(TuioOutputsStarter, ReadingsWhilePublishersAreMadeGiveEachStreamItsOwnFramesDimension) {
+    fakeLibrary() = {};
+    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
+    std::mutex openedLock;
+    std::map<std::string, std::vector<std::shared_ptr<Capture>>> opened;  // by "host port", in order
+    vexitra::ServiceOptions options;
+    options.tuioVersion = TuioVersion::V2_0;
+    vexitra::TuioOutputs outputs(options, {}, [&](const std::string& host, int port) {
+        auto capture = std::make_shared<Capture>();
+        std::lock_guard<std::mutex> guard(openedLock);
+        opened[host + " " + std::to_string(port)].push_back(capture);
+        return std::unique_ptr<TUIO::DatagramSink>(std::make_unique<servicetest::CaptureSink>(capture));
+    });
+    vexitra::TouchService service(library, outputs.factory());
+    outputs.setService(&service);
+    auto at = [](std::uint16_t port, const char* host, std::int16_t width, std::int16_t height) {
+        FakeFrame frame = frameAt(port, width, height);
+        std::snprintf(frame.config.TuioAddress, sizeof frame.config.TuioAddress, "%s", host);
+        return frame;
+    };
+    // 3333 changes its address at every reading; 4444 comes and goes.
+    const std::vector<std::vector<FakeFrame>> readings = {
+        {at(3333, "127.0.0.2", 1920, 1080), at(4444, "127.0.0.1", 1024, 768)},
+        {at(3333, "127.0.0.1", 1920, 1080)},
+        {at(3333, "127.0.0.3", 1920, 1080), at(4444, "127.0.0.1", 1024, 768)},
+        {at(3333, "127.0.0.1", 1920, 1080), at(4444, "127.0.0.1", 1024, 768)},
+    };
+    fakeLibrary().frames = {at(3333, "127.0.0.1", 1920, 1080)};
+    testing::internal::CaptureStdout();
+    service.enumerateEndpoints();
+    service.startPublishers();
+    for (int round = 0; round < 200; ++round) {
+        fakeLibrary().frames = readings[round % readings.size()];
+        service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+        // As the main loop does: what is made by now serves from now on.
+        service.attachStartedEndpoints(false);
+    }
+    service.attachStartedEndpoints(true);
+    testing::internal::GetCapturedStdout();
+
+    const struct {
+        std::string destination;
+        int port;
+        int dimension;
+    } serving[] = {{"127.0.0.1 3333", 3333, 1920 << 16 | 1080}, {"127.0.0.1 4444", 4444, 1024 << 16 | 768}};
+    for (const auto& s : serving) {
+        service.dispatchTouchEvent(vexitra::TouchEvent{s.port, 9, vexitra::kTouchDown, 0.5f, 0.25f, 1, 1});
+        std::lock_guard<std::mutex> guard(openedLock);
+        std::vector<std::string> touched;
+        for (const auto& capture : opened[s.destination])
+            for (const std::string& bundle : describeAll(capture->datagrams))
+                if (bundle.find("/tuio2/ptr") != std::string::npos) touched.push_back(bundle);
+        ASSERT_EQ(touched.size(), 1u) << s.destination;
+        EXPECT_NE(touched[0].find("> " + std::to_string(s.dimension) + " VexitraService:" +
+                                  std::to_string(s.port) + "@"),
+                  std::string::npos)
+            << touched[0];
+    }
+}
+
 // A copy destination whose sends succeed or fail as told.
 class ScriptedSender : public platform::UdpSender {
 public:
