@@ -227,9 +227,6 @@ void TouchService::removeDepartedTouches(TuioEndpoint& endpoint, TUIO::TuioPubli
 }
 
 void TouchService::sayGoodbye() {
-    // A publisher still being made (a host name that resolves slowly) holds
-    // the end up until it is made.
-    starter_.reset();
     std::unique_ptr<EndpointTable> old;
     {
         std::lock_guard<std::mutex> lock(writerLock_);
@@ -241,11 +238,19 @@ void TouchService::sayGoodbye() {
     TouchEvent event;
     while (!ring_.empty()) ring_.pop(event);
     if (old)
-        for (auto& entry : *old) retireEndpoint(*entry.second);
+        for (auto& entry : *old) {
+            // One still being started is given up: it has served nobody.
+            if (entry.second->publisher() == nullptr && starter_) starter_->cancel(entry.second.get());
+            retireEndpoint(*entry.second);
+        }
     // The publishers close their sockets and WebSocket listeners.
     old.reset();
     if (touchInput_ != nullptr) touchInput_->cancelAllContacts(clockMs_());
     if (mouse_ != nullptr) mouse_->releaseHeldButton("the service is ending");
+    // Last, since a publisher still being made (a host name that resolves
+    // slowly) holds this up until it is made: by then every client served
+    // has had its goodbye and nothing is left pressed.
+    starter_.reset();
 }
 
 // A display that changed takes effect for touch input at once, but not for

@@ -100,8 +100,9 @@ public:
 
     // Main thread, once the main loop has ended: the events still queued are
     // dropped, every endpoint sends its clients an empty "alive" and closes,
-    // touch contacts are cancelled and a held mouse button is released.
-    // Later events are dropped.
+    // touch contacts are cancelled and a held mouse button is released; then
+    // it waits for a publisher still being made, which is given up. Later
+    // events are dropped.
     void sayGoodbye();
 
     // Library thread. Drops events with touch id 0 and type 0, and events

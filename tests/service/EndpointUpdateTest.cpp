@@ -375,6 +375,67 @@ TEST(EndpointStartTest, ANewEndpointIsMadeOffTheMainLoopWhileTheOthersGoOn) {
               "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.5 0.5 0 0 0 | /tuio/2Dcur fseq 0");
 }
 
+// The service ended while a reading's host name still resolves: the
+// endpoints that serve say goodbye at once, not once the name answers.
+TEST(EndpointStartTest, TheEndIsHeardWhileANewEndpointsNameStillResolves) {
+    fakeLibrary() = {};
+    vexitra::DeviceLibrary library{servicetest::fakeEntryPoints()};
+    SlowResolver resolver;
+    auto capture = std::make_shared<Capture>();
+    std::mutex captureLock;
+    vexitra::TouchService service(library, [&](const std::string& host, int port) {
+        if (host == "slow.example") {
+            std::unique_lock<std::mutex> guard(resolver.lock);
+            resolver.asked = true;
+            resolver.changed.notify_all();
+            resolver.changed.wait_for(guard, std::chrono::seconds(10), [&] { return resolver.answer; });
+            return std::unique_ptr<TUIO::TuioPublisher>();
+        }
+        std::lock_guard<std::mutex> guard(captureLock);
+        return servicetest::capturingPublisher(capture, 6000000, host, port);
+    });
+    fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1")};
+    testing::internal::CaptureStdout();
+    service.enumerateEndpoints();
+    service.startPublishers();
+    fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1"), tuioFrame(1, 4444, "slow.example")};
+    service.updateEndpoints(vexitra::readDeviceSnapshot(library));
+    {
+        std::unique_lock<std::mutex> guard(resolver.lock);
+        resolver.changed.wait(guard, [&] { return resolver.asked; });
+    }
+    std::atomic<bool> ended{false};
+    std::thread ending([&] {
+        service.sayGoodbye();
+        ended = true;
+    });
+    // The goodbye (its cursors' empty alive, then its objects') comes while
+    // the name is still being looked up, after the two of its creation.
+    const std::vector<std::string> goodbye = {"/tuio/2Dcur alive | /tuio/2Dcur fseq -1",
+                                              "/tuio/2Dobj alive | /tuio/2Dobj fseq -1"};
+    bool heard = false;
+    for (int i = 0; i < 10000 && !heard; ++i) {
+        {
+            std::lock_guard<std::mutex> guard(captureLock);
+            const auto sent = describeAll(capture->datagrams);
+            heard = sent.size() == 4 && std::vector<std::string>(sent.begin() + 2, sent.end()) == goodbye;
+        }
+        if (!heard) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool endedEarly = ended.load();
+    {
+        std::lock_guard<std::mutex> guard(resolver.lock);
+        resolver.answer = true;
+    }
+    resolver.changed.notify_all();
+    ending.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(heard);
+    // It ends once the publisher being made is, and that one is given up.
+    EXPECT_FALSE(endedEarly);
+    EXPECT_TRUE(service.endpoints()->empty());
+}
+
 // An endpoint given up while its name still resolves never serves; the
 // one that replaces it does, and no publisher of the given-up one stays.
 TEST(EndpointStartTest, AnEndpointGivenUpWhileStartingIsNeverAttached) {
