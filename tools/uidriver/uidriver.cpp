@@ -662,6 +662,18 @@ int cmdRect(const Arguments& a) {
     return kExitOk;
 }
 
+// The whole window, frame and title bar included: what a screenshot of it
+// shows. With a control id, that control's outer rectangle.
+int cmdFrame(const Arguments& a) {
+    HWND top = waitCaption(a.at(1), kDefaultTimeoutMs);
+    HWND window = a.count() > 2 ? requireControl(top, a.integer(2)) : top;
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    out("x=%ld y=%ld width=%ld height=%ld\n", outer.left, outer.top, outer.right - outer.left,
+        outer.bottom - outer.top);
+    return kExitOk;
+}
+
 int cmdControls(const Arguments& a) {
     HWND top = waitCaption(a.at(1), kDefaultTimeoutMs);
     for (HWND child : descendants(top)) {
@@ -705,6 +717,7 @@ void usage() {
         "  close <caption>                      WM_CLOSE\n"
         "  syscommand <caption> <command>       WM_SYSCOMMAND\n"
         "  rect <caption> [id]                  client area in screen pixels\n"
+        "  frame <caption> [id]                 whole window (frame, title bar) in screen pixels\n"
         "  controls <caption>                   every child: id, class, state, text\n"
         "  windows                              every visible top-level window\n");
 }
@@ -732,6 +745,7 @@ int run(const Arguments& a) {
     if (command == "close") return cmdClose(a);
     if (command == "syscommand") return cmdSysCommand(a);
     if (command == "rect") return cmdRect(a);
+    if (command == "frame") return cmdFrame(a);
     if (command == "controls") return cmdControls(a);
     if (command == "windows") return cmdWindows(a);
     if (command == "help") {
