@@ -1067,7 +1067,7 @@ Section "Vexitra programs" SecPrograms
   File "${BINDIR}/LumivaneX.exe"
   File "${BINDIR}/Flashwell.exe"
   File "${BINDIR}/FlashwellX.exe"
-  File "/oname=README.txt" "${SRCDIR}/README.md"
+  File "/oname=README.txt" "${SRCDIR}/docs/operators.md"
   File "${SRCDIR}/LICENSE.txt"
   ; Earlier versions installed the firmware packer, a release-engineering
   ; tool that has no place on an operator's PC.

@@ -324,7 +324,7 @@ else
     bad "the installed scope never appeared"
 fi
 stop_program "$SCOPE_PID"
-cp "$SOURCE_DIR/README.md" "$INST/README.txt"
+cp "$SOURCE_DIR/docs/operators.md" "$INST/README.txt"
 
 # An update stops the running service, so that its file can be replaced, and
 # starts it again. (No settling here: the service outlives the installer.)
@@ -406,7 +406,7 @@ done
 tr '\0' ' ' < "/proc/$restarted/cmdline" 2> /dev/null | grep -q -- '--websocket' ||
     bad "the service restarted after the refused update lost its options"
 stop_holding
-cp "$SOURCE_DIR/README.md" "$INST/README.txt"
+cp "$SOURCE_DIR/docs/operators.md" "$INST/README.txt"
 
 # A logon task that cannot be registered: installed, but exit code 7.
 SCHTASKS="$WINEPREFIX/drive_c/windows/system32/schtasks.exe"
