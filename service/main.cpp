@@ -35,9 +35,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SingleInstance guard("Global\\VexitraService");
-    if (guard.outcome() == platform::SingleInstance::Outcome::AlreadyRunning) {
-        std::fputs("VexitraService: another instance already runs; this one ends\n", stderr);
-        return 1;
-    }
+    // Silent: a second start (the logon task's, or the operator's) is
+    // harmless, and the starter's log tells it apart by that silence.
+    if (guard.outcome() == platform::SingleInstance::Outcome::AlreadyRunning) return 1;
     return vexitra::runService(options);
 }

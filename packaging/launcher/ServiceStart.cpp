@@ -9,8 +9,9 @@
 // to %LOCALAPPDATA%\Vexitra\VexitraService.log, the logged-on user's own
 // folder that no other user can write: a time-stamped line per start, the
 // service's lines, and a line with the service's exit code when it ends
-// (1 with the service's own line when another instance already runs or the
-// start was in session 0). Past kLogLimit the log becomes
+// (1 with the service's own line when the start was in session 0, and with
+// a line of this program's when another instance already runs, since the
+// service leaves silently then). Past kLogLimit the log becomes
 // VexitraService.old.log (replacing the one before), at a start or while the
 // service runs, so the two together stay bounded. A log that cannot be used
 // safely (a link in place of the folder or the file) is not written; the
@@ -124,6 +125,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     platform::BoundedLog log;
     const std::string logPlace = logFolder();
     const bool logged = !logPlace.empty() && log.open(logPlace, "VexitraService", kLogLimit);
+
+    // The service's guard turns a second start away without a word; the log
+    // says it here instead. Only a look: the guard itself stays the
+    // service's, so a start that races this one is still turned away.
+    if (HANDLE running = OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\VexitraService")) {
+        CloseHandle(running);
+        if (logged) {
+            writeLine(log, utf8(commandLine));
+            writeLine(log, "VexitraService: another instance already runs; this one ends");
+            writeLine(log, "the service ended with exit code 1");
+        }
+        return 1;
+    }
 
     // The service prints into a pipe whose other end this program reads.
     HANDLE readEnd = nullptr;
