@@ -86,6 +86,9 @@ if [ -f "$WIN_BIN/VexitraLib.dll" ]; then
     wine taskkill /F /IM VexitraService.exe > /dev/null 2>&1
     wait "$FIRST"
     wait_line "$LOG" "the service ended with exit code" 30 || bad "no end line after the service was stopped"
+    # Without the library again, the starts below end by themselves: a
+    # service left running would hold its guard against the next scripts.
+    rm -f "$PROG/VexitraLib.dll"
     timeout 30 wineserver -w
 else
     echo "note: no demo frame library built; the second start is not checked"
