@@ -383,6 +383,16 @@ TEST(EndpointStartTest, TheEndIsHeardWhileANewEndpointsNameStillResolves) {
     SlowResolver resolver;
     auto capture = std::make_shared<Capture>();
     std::mutex captureLock;
+    // The goodbye is sent on the ending thread while this one looks.
+    struct LockedSink : TUIO::DatagramSink {
+        LockedSink(std::shared_ptr<Capture> c, std::mutex& l) : capture(std::move(c)), lock(l) {}
+        void send(const char* data, std::size_t size) override {
+            std::lock_guard<std::mutex> guard(lock);
+            capture->datagrams.emplace_back(data, data + size);
+        }
+        std::shared_ptr<Capture> capture;
+        std::mutex& lock;
+    };
     vexitra::TouchService service(library, [&](const std::string& host, int port) {
         if (host == "slow.example") {
             std::unique_lock<std::mutex> guard(resolver.lock);
@@ -391,8 +401,8 @@ TEST(EndpointStartTest, TheEndIsHeardWhileANewEndpointsNameStillResolves) {
             resolver.changed.wait_for(guard, std::chrono::seconds(10), [&] { return resolver.answer; });
             return std::unique_ptr<TUIO::TuioPublisher>();
         }
-        std::lock_guard<std::mutex> guard(captureLock);
-        return servicetest::capturingPublisher(capture, 6000000, host, port);
+        return std::make_unique<TUIO::TuioPublisher>(host, port, std::make_unique<LockedSink>(capture, captureLock),
+                                                     TUIO::TouchTime::fromMilliseconds(6000000));
     });
     fakeLibrary().frames = {tuioFrame(1, 3333, "10.0.0.1")};
     testing::internal::CaptureStdout();
