@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -65,7 +66,17 @@ protected:
         return writeRaw(name, plain);
     }
     std::string writeRaw(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const std::string path = ::testing::TempDir() + name;
+        // In a folder of the test's own: tests that run at once (ctest -j)
+        // share the temporary folder, and several write a file of the same
+        // name, whose file name the dialog shows.
+        std::string test = "fw";
+        if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+            test = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : test)
+            if (c == '/') c = '_';
+        const std::string folder = ::testing::TempDir() + test;
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + name;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
