@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     }
     platform::SingleInstance guard("Global\\VexitraService");
     // Silent: a second start (the logon task's, or the operator's) is
-    // harmless, and the starter's log tells it apart by that silence.
+    // harmless. The starter sees the same guard and says so in its log.
     if (guard.outcome() == platform::SingleInstance::Outcome::AlreadyRunning) return 1;
     return vexitra::runService(options);
 }
