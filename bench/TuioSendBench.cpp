@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <lo/lo.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,19 @@ Sink& sink() {
     return s;
 }
 
-float position(int id, std::int64_t step) { return static_cast<float>((id * 37 + step) % 1000) / 1000.0f; }
+// The touch positions: a table, so that making up a frame's input costs the
+// measured loop next to nothing.
+struct Positions {
+    Positions() {
+        for (int i = 0; i < 1000; ++i) table[i] = static_cast<float>(i) / 1000.0f;
+    }
+    float table[1000];
+};
+const Positions kPositions;
+
+inline float position(int id, std::int64_t step) {
+    return kPositions.table[static_cast<std::size_t>((id * 37 + step) % 1000)];
+}
 
 // Four copy destinations on other loopback addresses, bound so that their
 // datagrams are taken like the main one's.
@@ -106,6 +119,94 @@ void BM_Publisher2EncodeOnly(benchmark::State& state) {
                          TUIO::TouchTime::now()));
 }
 
+// The sizes of the datagrams of one frame of `cursors` updated cursors.
+class SizeSink : public TUIO::DatagramSink {
+public:
+    explicit SizeSink(std::vector<std::size_t>& sizes) : sizes_(sizes) {}
+    void send(const char*, std::size_t size) override { sizes_.push_back(size); }
+
+private:
+    std::vector<std::size_t>& sizes_;
+};
+
+std::vector<std::size_t> frameSizes(bool tuio2, int cursors) {
+    std::vector<std::size_t> sizes;
+    auto publisher =
+        tuio2 ? std::make_unique<TUIO::TuioPublisher>(
+                    "127.0.0.1", kPort, nullptr,
+                    std::make_unique<TUIO::Tuio2Stream>(std::make_unique<SizeSink>(sizes),
+                                                        "VexitraService:39333@0x7F000001",
+                                                        TUIO::tuio2Dimension(1920, 1080)),
+                    TUIO::TouchTime::now())
+              : std::make_unique<TUIO::TuioPublisher>("127.0.0.1", kPort, std::make_unique<SizeSink>(sizes),
+                                                      TUIO::TouchTime::now());
+    vexitra::TuioEndpoint endpoint("127.0.0.1", kPort);
+    endpoint.attachPublisher(std::move(publisher));
+    endpoint.publisher()->beginFrame(TUIO::TouchTime::fromMilliseconds(1000000));
+    for (int id = 1; id <= cursors; ++id) endpoint.touchDown(id, 0.5f, 0.5f);
+    endpoint.publisher()->commitFrame();
+    sizes.clear();
+    endpoint.publisher()->beginFrame(TUIO::TouchTime::fromMilliseconds(1000001));
+    for (int id = 1; id <= cursors; ++id) endpoint.touchMove(id, 0.25f, 0.5f);
+    endpoint.publisher()->commitFrame();
+    return sizes;
+}
+
+// Encode + send against the bare send of the same datagrams, taken in turns
+// within one run and reported as the "ratio" counter. On a shared machine
+// the speed of a loopback send drifts by a third from one run to the next,
+// more than building a frame costs, so a ratio of two separate runs mostly
+// measures that drift; pairs taken microseconds apart see the same machine.
+// The order of the two alternates so that neither always finds the other's
+// data in the cache.
+void pairedFrames(benchmark::State& state, std::unique_ptr<TUIO::TuioPublisher> made, bool tuio2) {
+    using Clock = std::chrono::steady_clock;
+    sink();
+    const int cursors = static_cast<int>(state.range(0));
+    const std::vector<std::size_t> sizes = frameSizes(tuio2, cursors);
+    std::vector<char> bytes(1500, 0);
+    UdpTransmitSocket raw(IpEndpointName("127.0.0.1", kPort));
+    vexitra::TuioEndpoint endpoint("127.0.0.1", kPort);
+    endpoint.attachPublisher(std::move(made));
+    TUIO::TuioPublisher& publisher = *endpoint.publisher();
+    for (int id = 1; id <= cursors; ++id) endpoint.touchDown(id, 0.5f, 0.5f);
+    std::uint64_t ms = 1000000;
+    Clock::duration rawTime{};
+    Clock::duration frameTime{};
+    bool rawFirst = true;
+    const auto frame = [&] {
+        publisher.beginFrame(TUIO::TouchTime::fromMilliseconds(++ms));
+        for (int id = 1; id <= cursors; ++id)
+            endpoint.touchMove(id, position(id, static_cast<std::int64_t>(ms)), 0.5f);
+        publisher.stopUntouchedCursors();
+        publisher.commitFrame();
+    };
+    const auto bare = [&] {
+        for (std::size_t size : sizes) raw.Send(bytes.data(), size);
+    };
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        rawFirst ? bare() : frame();
+        const Clock::time_point t1 = Clock::now();
+        rawFirst ? frame() : bare();
+        const Clock::time_point t2 = Clock::now();
+        rawTime += rawFirst ? t1 - t0 : t2 - t1;
+        frameTime += rawFirst ? t2 - t1 : t1 - t0;
+        rawFirst = !rawFirst;
+    }
+    state.counters["ratio"] = static_cast<double>(frameTime.count()) / static_cast<double>(rawTime.count());
+    state.counters["datagrams"] = static_cast<double>(sizes.size());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PairedCommitFrame(benchmark::State& state) {
+    pairedFrames(state, TUIO::TuioPublisher::create("127.0.0.1", kPort), false);
+}
+
+void BM_Paired2CommitFrame(benchmark::State& state) {
+    pairedFrames(state, optionsPublisher(vexitra::TuioVersion::V2_0, 0), true);
+}
+
 void BM_LibloBundle(benchmark::State& state) {
     sink();
     const int cursors = static_cast<int>(state.range(0));
@@ -176,6 +277,8 @@ BENCHMARK(BM_PublisherEncodeOnly)->Arg(1)->Arg(10)->Arg(24);
 BENCHMARK(BM_Publisher2EncodeOnly)->Arg(1)->Arg(10)->Arg(24);
 BENCHMARK(BM_LibloBundle)->Arg(1)->Arg(10)->Arg(24);
 BENCHMARK(BM_RawSend)->Arg(1)->Arg(10)->Arg(24);
+BENCHMARK(BM_PairedCommitFrame)->Arg(1)->Arg(10)->Arg(24);
+BENCHMARK(BM_Paired2CommitFrame)->Arg(1)->Arg(10)->Arg(24);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // some 68 years of uptime, so the stamp never wraps in practice.
 
 #include <cstdint>
+#include <cstring>
 
 namespace TUIO {
 
@@ -19,14 +20,23 @@ struct TouchTime {
 
     // a - b, borrowing a second when the microseconds come out negative.
     friend TouchTime operator-(const TouchTime& a, const TouchTime& b);
-    friend bool operator==(const TouchTime& a, const TouchTime& b) {
-        return a.seconds == b.seconds && a.microseconds == b.microseconds;
-    }
+    // As one 64-bit word: the publisher compares the time of every cursor
+    // several times a frame.
+    friend bool operator==(const TouchTime& a, const TouchTime& b) { return a.bits() == b.bits(); }
     friend bool operator!=(const TouchTime& a, const TouchTime& b) { return !(a == b); }
 
     // The value in seconds, at millisecond resolution (the microseconds are
     // truncated to whole milliseconds first).
     float totalSeconds() const;
+
+private:
+    std::uint64_t bits() const {
+        std::uint64_t v;
+        std::memcpy(&v, this, sizeof v);
+        return v;
+    }
 };
+
+static_assert(sizeof(TouchTime) == 8, "two 32-bit fields, no padding");
 
 }  // namespace TUIO

@@ -139,10 +139,11 @@ void Tuio2Stream::send(const std::vector<std::unique_ptr<TuioCursor>>& cursors, 
             putFloat(m + 16, cursor.y());
             // Angle, shear, radius and pressure: the frame measures none.
             std::memset(m + 20, 0, 16);
-            putFloat(m + 36, cursor.xSpeed());
-            putFloat(m + 40, cursor.ySpeed());
+            const TuioCursor::Motion& motion = cursor.motion();
+            putFloat(m + 36, motion.xSpeed);
+            putFloat(m + 40, motion.ySpeed);
             put32(m + 44, 0);
-            putFloat(m + 48, cursor.motionAccel());
+            putFloat(m + 48, motion.accel);
             put32(m + 52, 0);
             used_ += kPointerSize;
         }

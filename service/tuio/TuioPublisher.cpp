@@ -88,15 +88,8 @@ TuioCursor* TuioPublisher::addTuioCursor(std::unique_ptr<TuioCursor> cursor) {
     changed_ = true;
     TuioCursor* added = cursors_.back().get();
     // An earlier cursor of that id stays the first.
-    IdEntry& entry = byId_.try_emplace(added->cursorId(), IdEntry{added, 0}).first->second;
-    ++entry.count;
+    ++byId_.insert(added->cursorId(), added).count;
     return added;
-}
-
-void TuioPublisher::updateTuioCursor(TuioCursor* cursor, float x, float y) {
-    if (cursor == nullptr || cursor->time() == frameTime_) return;
-    cursor->update(x, y, frameTime_);
-    changed_ = true;
 }
 
 void TuioPublisher::removeTuioCursor(TuioCursor* cursor) {
@@ -107,14 +100,14 @@ void TuioPublisher::removeTuioCursor(TuioCursor* cursor) {
     std::unique_ptr<TuioCursor> removed = std::move(*it);
     cursors_.erase(std::next(it).base());
     const std::int32_t id = removed->cursorId();
-    const auto entry = byId_.find(id);
-    if (entry != byId_.end() && --entry->second.count == 0) {
+    CursorIndex::Entry* const entry = byId_.find(id);
+    if (entry != nullptr && --entry->count == 0) {
         byId_.erase(entry);
-    } else if (entry != byId_.end() && entry->second.first == cursor) {
+    } else if (entry != nullptr && entry->first == cursor) {
         // Another cursor of that id is left: the next in list order is first now.
         for (const auto& other : cursors_) {
             if (other->cursorId() == id) {
-                entry->second.first = other.get();
+                entry->first = other.get();
                 break;
             }
         }
@@ -123,18 +116,19 @@ void TuioPublisher::removeTuioCursor(TuioCursor* cursor) {
     changed_ = true;
 }
 
+void TuioPublisher::learnStep(TouchTime from) {
+    stepFrom_ = from;
+    stepTo_ = frameTime_;
+    stepSeconds_ = (frameTime_ - from).totalSeconds();
+}
+
 void TuioPublisher::stopUntouchedCursors() {
     for (auto& cursor : cursors_) {
         if (cursor->time() != frameTime_ && cursor->isMoving()) {
-            cursor->stop(frameTime_);
+            cursor->stop(frameTime_, secondsSince(cursor->time()));
             changed_ = true;
         }
     }
-}
-
-TuioCursor* TuioPublisher::findCursor(std::int32_t cursorId) const {
-    const auto it = byId_.find(cursorId);
-    return it == byId_.end() ? nullptr : it->second.first;
 }
 
 void TuioPublisher::commitFrame() {
@@ -270,9 +264,10 @@ void TuioPublisher::sendFrameBundles() {
         put32(set, static_cast<std::uint32_t>(cursor.sessionId()));
         putFloat(set + 4, cursor.x());
         putFloat(set + 8, cursor.y());
-        putFloat(set + 12, cursor.xSpeed());
-        putFloat(set + 16, cursor.ySpeed());
-        putFloat(set + 20, cursor.motionAccel());
+        const TuioCursor::Motion& motion = cursor.motion();
+        putFloat(set + 12, motion.xSpeed);
+        putFloat(set + 16, motion.ySpeed);
+        putFloat(set + 20, motion.accel);
         used += kSetSize;
     }
     finish();

@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "service/tuio/CursorIndex.h"
 #include "service/tuio/DatagramSink.h"
 #include "service/tuio/TouchTime.h"
 #include "service/tuio/Tuio2Stream.h"
@@ -65,7 +65,11 @@ public:
     // Appends the cursor to the list.
     TuioCursor* addTuioCursor(std::unique_ptr<TuioCursor> cursor);
     // Takes (x, y) at the frame time unless the cursor already moved in this frame.
-    void updateTuioCursor(TuioCursor* cursor, float x, float y);
+    void updateTuioCursor(TuioCursor* cursor, float x, float y) {
+        if (cursor == nullptr || cursor->time() == frameTime_) return;
+        cursor->update(x, y, frameTime_, secondsSince(cursor->time()));
+        changed_ = true;
+    }
     // Takes the cursor out of the list and destroys it.
     void removeTuioCursor(TuioCursor* cursor);
     // Stops every moving cursor that took no position in this frame.
@@ -84,7 +88,10 @@ public:
     std::int32_t nextSessionId() { return sessionCounter_++; }
 
     // First cursor with that id, in list order; null when there is none.
-    TuioCursor* findCursor(std::int32_t cursorId) const;
+    TuioCursor* findCursor(std::int32_t cursorId) const {
+        const CursorIndex::Entry* entry = byId_.find(cursorId);
+        return entry == nullptr ? nullptr : entry->first;
+    }
     std::size_t cursorCount() const { return cursors_.size(); }
     // The ids of the live cursors, in list order.
     std::vector<std::int32_t> cursorIds() const {
@@ -107,6 +114,11 @@ public:
 
 private:
     void start(TouchTime currentTime);
+    float secondsSince(TouchTime from) {
+        if (from != stepFrom_ || frameTime_ != stepTo_) learnStep(from);
+        return stepSeconds_;
+    }
+    void learnStep(TouchTime from);
     void startCursorBundle(osc::OutboundPacketStream& stream, std::size_t aliveCount);
     void finishAndSend(osc::OutboundPacketStream& stream, const char* profile);
     void finishAndSend(osc::OutboundPacketStream& stream, const char* profile,
@@ -124,12 +136,14 @@ private:
     std::vector<std::unique_ptr<TuioCursor>> cursors_;
     // The first cursor of each id in list order and how many have that id:
     // every touch event looks its cursor up, and a frame may hold hundreds.
-    struct IdEntry {
-        TuioCursor* first;
-        std::size_t count;
-    };
-    std::unordered_map<std::int32_t, IdEntry> byId_;
+    CursorIndex byId_;
     TouchTime frameTime_;
+    // The seconds from `stepFrom_` to the frame time: the cursors of a frame
+    // mostly last moved in one and the same earlier frame, and the
+    // conversion is a division that every update would otherwise wait for.
+    TouchTime stepFrom_;
+    TouchTime stepTo_;
+    float stepSeconds_ = 0.0f;
     std::int32_t frameNumber_ = -1;
     std::int32_t sessionCounter_ = 1;
     bool changed_ = false;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "ServiceTestSupport.h"
 #include "service/TuioEndpoint.h"
@@ -267,6 +269,57 @@ TEST_F(PublisherTest, SetCarriesSessionPositionSpeedsAndAccelerationInTuioOrder)
     // 0.1 in 0.1 s: Y speed 1; from rest, acceleration (1 - 0) / 0.1 s.
     EXPECT_EQ(sent, std::vector<std::string>{
                         "/tuio/2Dcur alive 1 | /tuio/2Dcur set 1 0.1 0.2 0 1 10 | /tuio/2Dcur fseq 2"});
+}
+
+// The speeds are the plain quotients of each cursor's own step, to the bit:
+// the cursors of a frame mostly last moved in one and the same frame, and
+// the publisher makes use of that, but here they do not (cursor 2 skips
+// frames, cursor 3 comes late, cursor 1 is left alone once and stops).
+TEST_F(PublisherTest, SpeedsAreTheQuotientsOfEachCursorsOwnStep) {
+    struct Frame {
+        std::uint64_t ms;
+        std::vector<std::array<float, 3>> moves;  // id, x, y
+    };
+    const Frame frames[] = {
+        {6000, {{1, 0.1f, 0.1f}, {2, 0.5f, 0.5f}}},
+        {6007, {{1, 0.13f, 0.11f}}},
+        {6016, {{1, 0.2f, 0.17f}, {2, 0.53f, 0.41f}, {3, 0.9f, 0.9f}}},
+        {6017, {{2, 0.61f, 0.4f}, {3, 0.89f, 0.93f}}},
+        {6040, {{1, 0.2f, 0.19f}, {2, 0.6f, 0.43f}, {3, 0.7f, 0.2f}}},
+        {7040, {{1, 0.21f, 0.19f}, {3, 0.71f, 0.2f}}},
+    };
+    struct Last {
+        float x, y, speed;
+        std::uint64_t ms;
+        bool moving;
+    };
+    std::map<int, Last> last;
+    for (const Frame& f : frames) {
+        frame(f.ms, [&] {
+            for (const auto& m : f.moves) endpoint.touchMove(static_cast<int>(m[0]), m[1], m[2]);
+        });
+        std::map<int, std::array<float, 2>> at;
+        for (const auto& m : f.moves) at[static_cast<int>(m[0])] = {m[1], m[2]};
+        for (auto& [id, l] : last) {
+            // Left alone while moving: stopped where it is.
+            if (!at.count(id) && !l.moving) continue;
+            const std::array<float, 2> to = at.count(id) ? at[id] : std::array<float, 2>{l.x, l.y};
+            const float dt = static_cast<float>(static_cast<std::int64_t>(f.ms - l.ms)) / 1000.0f;
+            const float dx = to[0] - l.x;
+            const float dy = to[1] - l.y;
+            const float speed = std::sqrt(dx * dx + dy * dy) / dt;
+            const float accel = (speed - l.speed) / dt;
+            const TUIO::TuioCursor* cursor = pub().findCursor(id);
+            ASSERT_NE(cursor, nullptr);
+            EXPECT_EQ(cursor->xSpeed(), dx / dt) << "cursor " << id << " at " << f.ms;
+            EXPECT_EQ(cursor->ySpeed(), dy / dt) << "cursor " << id << " at " << f.ms;
+            EXPECT_EQ(cursor->motionAccel(), accel) << "cursor " << id << " at " << f.ms;
+            EXPECT_EQ(cursor->isMoving(), accel != 0.0f) << "cursor " << id << " at " << f.ms;
+            l = {to[0], to[1], speed, f.ms, accel != 0.0f};
+        }
+        for (const auto& [id, to] : at)
+            if (!last.count(id)) last[id] = {to[0], to[1], 0.0f, f.ms, false};
+    }
 }
 
 TEST_F(PublisherTest, OnlyTheFirstMoveOfAFrameIsTaken) {
