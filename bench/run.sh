@@ -49,9 +49,13 @@ python3 - "$JSON" "$LATENCY" "$IDLE" "${BUILD_TYPE:-none}" "$BURST" "$WAKE" <<'P
 import json, re, sys
 
 runs = {}
+paired = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name", "median") == "median":
-        runs[b.get("run_name", b["name"]).replace("_median", "")] = b["cpu_time"]
+        name = b.get("run_name", b["name"]).replace("_median", "")
+        runs[name] = b["cpu_time"]
+        if "ratio" in b:
+            paired[name] = b["ratio"]
 
 # Each variant against the bare send of its own bytes: the 2.0 frames
 # against the 2.0 byte counts, everything else against the 1.1 ones.
@@ -96,6 +100,13 @@ print("  counts five sends against one.")
 encode = [f"{n}: {runs[f'BM_PublisherEncodeOnly/{n}']:.0f} / {runs[f'BM_Publisher2EncodeOnly/{n}']:.0f} ns"
           for n in (1, 10, 24)]
 print("  building a frame without sending it, 1.1 / 2.0 (touch bookkeeping included): " + ", ".join(encode))
+print()
+print("  Encode + send against the bare send of the same datagrams, the two timed in")
+print("  turns within one run (the ratios above divide two separate runs, and a")
+print("  loopback send's speed drifts between runs by more than a frame's encoding):")
+print("  cursors | TUIO 1.1 | TUIO 2.0")
+for n in (1, 10, 24):
+    print(f"  {n:7d} | {paired[f'BM_PairedCommitFrame/{n}']:7.3f}x | {paired[f'BM_Paired2CommitFrame/{n}']:7.3f}x")
 print()
 print(f"  callback-to-arrival latency: p50 {find(r'p50 ([0-9.]+) us', latency)} us,"
       f" p99 {find(r'p99 ([0-9.]+) us', latency)} us, max {find(r'max ([0-9.]+) us', latency)} us")
