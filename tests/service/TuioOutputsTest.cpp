@@ -62,6 +62,15 @@ protected:
         service->startPublishers();
         return testing::internal::GetCapturedStdout();
     }
+    // A later reading of the frames, applied as the main loop does; answers
+    // what the console got.
+    std::string reread(std::vector<FakeFrame> frames) {
+        fakeLibrary().frames = std::move(frames);
+        testing::internal::CaptureStdout();
+        service->updateEndpoints(vexitra::readDeviceSnapshot(library));
+        service->attachStartedEndpoints(true);
+        return testing::internal::GetCapturedStdout();
+    }
     std::vector<std::string> firstLines() const {
         std::vector<std::string> lines;
         for (const auto& entry : received)
@@ -173,22 +182,14 @@ std::vector<std::string> tuio2Bundles(const Capture& capture) {
 TEST_F(TuioOutputsTest, ALater11PortTakesTheLive20PortOverAfterAnEmptyFrame) {
     start(TuioVersion::Both, {frameAt(3333, 1920, 1080)});
     service->dispatchTouchEvent(vexitra::TouchEvent{3333, 9, vexitra::kTouchDown, 0.5f, 0.25f, 1, 1});
-    std::string console;
-    auto reading = [&](std::vector<FakeFrame> frames) {
-        fakeLibrary().frames = std::move(frames);
-        testing::internal::CaptureStdout();
-        service->updateEndpoints(vexitra::readDeviceSnapshot(library));
-        service->attachStartedEndpoints(true);
-        console += testing::internal::GetCapturedStdout();
-    };
-    reading({frameAt(3333, 1920, 1080), frameAt(3343, 1024, 768)});
-    // The finger moves and lifts, the newcomer is touched and the frames
-    // are read again: none of it is 2.0 on 3343 any more,
-    // but for the empty frame the first frame's stream sends.
+    std::string console = reread({frameAt(3333, 1920, 1080), frameAt(3343, 1024, 768)});
+    // The finger moves and lifts, the newcomer is touched and the frames are
+    // read again: none of it is 2.0 on 3343 any more, but for the empty
+    // frame that the first frame's stream sends.
     service->dispatchTouchEvent(vexitra::TouchEvent{3333, 9, vexitra::kTouchMove, 0.75f, 0.25f, 1, 1});
     service->dispatchTouchEvent(vexitra::TouchEvent{3343, 4, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
     service->dispatchTouchEvent(vexitra::TouchEvent{3333, 9, vexitra::kTouchUp, 0.75f, 0.25f, 1, 1});
-    reading({frameAt(3333, 1920, 1080), frameAt(3343, 1024, 768)});
+    console += reread({frameAt(3333, 1920, 1080), frameAt(3343, 1024, 768)});
 
     const std::vector<std::string> on3343 = tuio2Bundles(*received["127.0.0.1 3343"]);
     ASSERT_EQ(on3343.size(), 3u);
@@ -228,13 +229,7 @@ TEST_F(TuioOutputsTest, OnlyTheLive20StreamOnThePortYields) {
         received.clear();
         start(TuioVersion::Both, {frameAt(3333, 1920, 1080)});
         std::string console;
-        for (const std::vector<FakeFrame>& frames : c.readings) {
-            fakeLibrary().frames = frames;
-            testing::internal::CaptureStdout();
-            service->updateEndpoints(vexitra::readDeviceSnapshot(library));
-            service->attachStartedEndpoints(true);
-            console += testing::internal::GetCapturedStdout();
-        }
+        for (const std::vector<FakeFrame>& frames : c.readings) console += reread(frames);
         std::string leftOut;
         for (std::size_t at = console.find("TUIO 2.0 port"); at != std::string::npos;
              at = console.find("TUIO 2.0 port", at + 1))
