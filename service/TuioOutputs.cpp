@@ -68,7 +68,8 @@ bool TuioOutputs::tuio2PortFree(const DeviceSnapshot& devices, const std::string
     const std::string key = endpointKeyText(tuio2Port);
     for (const WantedEndpoint& wanted : devices.endpoints) taken = taken || wanted.key == key;
     if (!taken) return true;
-    tellLeftOut(host, port, tuio2Port, tuio2Port > 65535 ? "no such port" : "another frame's TUIO port");
+    tellLeftOut(host, port, tuio2Port,
+                tuio2Port > 65535 ? "no such port" : "another frame's TUIO port");
     return false;
 }
 

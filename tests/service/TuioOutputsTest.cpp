@@ -203,7 +203,8 @@ TEST_F(TuioOutputsTest, ALater11PortTakesTheLive20PortOverAfterAnEmptyFrame) {
         "TUIO 2.0 port 3343 of 127.0.0.1 3333 is left out: another frame's TUIO port\n";
     ASSERT_NE(console.find(leftOut), std::string::npos) << console;
     EXPECT_EQ(console.find(leftOut), console.rfind(leftOut)) << console;
-    EXPECT_EQ(describeAll(received["127.0.0.1 3333"]->datagrams).back(), "/tuio/2Dcur alive | /tuio/2Dcur fseq 2");
+    EXPECT_EQ(describeAll(received["127.0.0.1 3333"]->datagrams).back(),
+              "/tuio/2Dcur alive | /tuio/2Dcur fseq 2");
     const std::vector<std::string> on3353 = tuio2Bundles(*received["127.0.0.1 3353"]);
     ASSERT_GE(on3353.size(), 2u);
     EXPECT_NE(on3353[1].find(" | /tuio2/ptr 1 0 0 0.5 0.5 "), std::string::npos) << on3353[1];

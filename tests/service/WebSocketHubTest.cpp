@@ -991,6 +991,21 @@ std::vector<servicetest::Datagram> handOnAPort(bool tuio2) {
     return capture->datagrams;
 }
 
+// Either reader, as the port's version asks.
+struct ClientOf {
+    bool tuio2;
+    Tuio2Reader reader2;
+    Tuio11Reader reader11;
+    void read(const Bytes& datagram) {
+        const std::string bundle = servicetest::describe(datagram);
+        if (tuio2)
+            reader2.read(bundle);
+        else
+            reader11.read(bundle);
+    }
+    const Held& held() const { return tuio2 ? reader2.held : reader11.held; }
+};
+
 }  // namespace
 
 // A client may connect at any moment, between the bundles of a frame too:
@@ -999,19 +1014,17 @@ TEST_F(WebSocketHubTest, AClientJoiningAnywhereEndsUpWithTheStateOfOneThereAllAl
     for (const bool tuio2 : {true, false}) {
         const std::vector<servicetest::Datagram> sent = handOnAPort(tuio2);
         ASSERT_GE(sent.size(), 8u);
-        Held expected;
-        Tuio2Reader all2;
-        Tuio11Reader all11;
-        for (const servicetest::Datagram& d : sent) {
-            if (tuio2) all2.read(servicetest::describe(d)); else all11.read(servicetest::describe(d));
-        }
-        expected = tuio2 ? all2.held : all11.held;
-        ASSERT_EQ(expected.size(), 37u);
+        ClientOf allAlong{tuio2};
+        for (const servicetest::Datagram& d : sent) allAlong.read(d);
+        ASSERT_EQ(allAlong.held().size(), 37u);
         const Bytes last = {'e', 'n', 'd', '!'};
         for (std::size_t join = 0; join < sent.size(); ++join) {
-            SCOPED_TRACE(std::string(tuio2 ? "2.0" : "1.1") + ", joining before datagram " + std::to_string(join));
+            SCOPED_TRACE(std::string(tuio2 ? "2.0" : "1.1") + ", joining before datagram " +
+                         std::to_string(join));
             restart(limits());
-            auto publish = [&](const Bytes& d) { port->publish(reinterpret_cast<const char*>(d.data()), d.size()); };
+            auto publish = [&](const Bytes& d) {
+                port->publish(reinterpret_cast<const char*>(d.data()), d.size());
+            };
             for (std::size_t i = 0; i < join; ++i) publish(sent[i]);
             Peer peer(port->port());
             ASSERT_TRUE(peer.connected());
@@ -1019,16 +1032,14 @@ TEST_F(WebSocketHubTest, AClientJoiningAnywhereEndsUpWithTheStateOfOneThereAllAl
             ASSERT_FALSE(peer.head().empty());
             for (std::size_t i = join; i < sent.size(); ++i) publish(sent[i]);
             publish(last);
-            Tuio2Reader reader2;
-            Tuio11Reader reader11;
+            ClientOf late{tuio2};
             for (;;) {
                 const Bytes got = peer.binary();
                 ASSERT_FALSE(got.empty()) << "the stream ended early";
                 if (got == last) break;
-                const std::string bundle = servicetest::describe(got);
-                if (tuio2) reader2.read(bundle); else reader11.read(bundle);
+                late.read(got);
             }
-            EXPECT_EQ(differences(tuio2 ? reader2.held : reader11.held, expected), "");
+            EXPECT_EQ(differences(late.held(), allAlong.held()), "");
         }
     }
 }
