@@ -70,8 +70,6 @@ public:
     // sink and sends nothing from then on. The flag goes with the stream;
     // whoever keeps it should keep it weakly.
     std::weak_ptr<std::atomic<bool>> leaveOutFlag() const { return leaveOut_; }
-    // True once the stream has said its last frame on being left out.
-    bool leftOut() const { return leftOut_; }
 
     // The id of the last frame sent, 0 before the first.
     std::int32_t lastFrameId() const { return *frameId_; }
@@ -100,6 +98,7 @@ private:
     std::shared_ptr<std::int32_t> frameId_;
     std::uint64_t truncatedAliveFrames_ = 0;
     std::shared_ptr<std::atomic<bool>> leaveOut_ = std::make_shared<std::atomic<bool>>(false);
+    // Set once the empty frame has gone: nothing more is sent.
     bool leftOut_ = false;
 };
 
