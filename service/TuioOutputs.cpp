@@ -1,5 +1,6 @@
 #include "service/TuioOutputs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -67,12 +68,29 @@ bool TuioOutputs::tuio2PortFree(const DeviceSnapshot& devices, const std::string
     const std::string key = endpointKeyText(tuio2Port);
     for (const WantedEndpoint& wanted : devices.endpoints) taken = taken || wanted.key == key;
     if (!taken) return true;
-    if (toldCollisions_.insert(port).second) {
-        std::printf("TUIO 2.0 port %d of %s %d is left out: %s\n", tuio2Port, host.c_str(), port,
-                    tuio2Port > 65535 ? "no such port" : "another frame's TUIO port");
-        std::fflush(stdout);
-    }
+    tellLeftOut(host, port, tuio2Port,
+                tuio2Port > 65535 ? "no such port" : "another frame's TUIO port");
     return false;
+}
+
+void TuioOutputs::tellLeftOut(const std::string& host, int port, int tuio2Port, const char* why) {
+    if (!toldCollisions_.insert(port).second) return;
+    std::printf("TUIO 2.0 port %d of %s %d is left out: %s\n", tuio2Port, host.c_str(), port, why);
+    std::fflush(stdout);
+}
+
+void TuioOutputs::leaveOutStreamsOn(int port) {
+    const auto found = streams_.find(port);
+    if (found == streams_.end()) return;
+    // The stream sends on the main thread; it sees the flag at its next
+    // frame. One that has gone meanwhile is only forgotten.
+    for (const LiveStream& stream : found->second) {
+        const std::shared_ptr<std::atomic<bool>> leaveOut = stream.leaveOut.lock();
+        if (!leaveOut) continue;
+        leaveOut->store(true, std::memory_order_release);
+        tellLeftOut(stream.host, stream.port, port, "another frame's TUIO port");
+    }
+    streams_.erase(found);
 }
 
 std::shared_ptr<std::int32_t> TuioOutputs::frameIdsOf(int tuio2Port) {
@@ -93,6 +111,8 @@ std::unique_ptr<TUIO::TuioPublisher> TuioOutputs::makePublisher(const std::strin
     const int tuio2Port = version_ == TuioVersion::Both ? port + kTuio2PortOffset : port;
     const bool send20 = version_ != TuioVersion::V1_1 && tuio2PortFree(devices, host, port, tuio2Port);
 
+    // A 2.0 port yields to a frame's 1.1 port, also to one that comes later.
+    if (send11) leaveOutStreamsOn(port);
     std::unique_ptr<TUIO::DatagramSink> sink11 = send11 ? sinkFor(host, port, reachable) : nullptr;
     std::unique_ptr<TUIO::Tuio2Stream> stream20;
     if (send20) {
@@ -109,6 +129,11 @@ std::unique_ptr<TUIO::TuioPublisher> TuioOutputs::makePublisher(const std::strin
             sinkFor(host, tuio2Port, reachable),
             TUIO::tuio2Source(kSourceName, port, localAddressTowards(host, tuio2Port)),
             TUIO::tuio2Dimension(width, height), frameIdsOf(tuio2Port));
+        std::vector<LiveStream>& live = streams_[tuio2Port];
+        live.erase(std::remove_if(live.begin(), live.end(),
+                                  [](const LiveStream& stream) { return stream.leaveOut.expired(); }),
+                   live.end());
+        live.push_back(LiveStream{stream20->leaveOutFlag(), host, port});
         std::printf("tuio2_server start %s %d\n", host.c_str(), tuio2Port);
         std::fflush(stdout);
     }

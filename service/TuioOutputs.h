@@ -7,7 +7,9 @@
 // A 2.0 port under "both" is the endpoint's port + 10. It follows the
 // endpoint table: frames that share a port share its 2.0 port too. One that
 // is another endpoint's port, or past 65535, is told once on the console and
-// left out; the endpoint then sends 1.1 only.
+// left out; the endpoint then sends 1.1 only. The same holds when the other
+// endpoint comes later: the live 2.0 stream on its port is left out once the
+// newcomer's publisher is made, after an empty frame for its clients.
 //
 // Each 2.0 stream names its endpoint in its source, "VexitraService:PORT@
 // ADDRESS" (PORT the endpoint's TUIO port, ADDRESS this machine's address
@@ -19,6 +21,7 @@
 // call at a time (a lock), and what it needs of the service it takes from a
 // copy of the service's device snapshot, never from the live table.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "service/ServiceOptions.h"
 #include "service/TouchService.h"
@@ -59,6 +63,18 @@ private:
     std::unique_ptr<TUIO::DatagramSink> sinkFor(const std::string& host, int port, bool reachable);
     bool tuio2PortFree(const DeviceSnapshot& devices, const std::string& host, int port, int tuio2Port);
     std::shared_ptr<std::int32_t> frameIdsOf(int tuio2Port);
+    // The line that tells a 2.0 port left out, once per endpoint.
+    void tellLeftOut(const std::string& host, int port, int tuio2Port, const char* why);
+    // Has every live 2.0 stream that sends to this port left out.
+    void leaveOutStreamsOn(int port);
+
+    // A live 2.0 stream: what tells it to be left out, kept weakly so that a
+    // stream that is gone leaves nothing behind but an expired entry.
+    struct LiveStream {
+        std::weak_ptr<std::atomic<bool>> leaveOut;
+        std::string host;
+        int port;  // its endpoint's TUIO port
+    };
 
     TuioVersion version_;
     std::vector<std::string> copies_;
@@ -71,6 +87,8 @@ private:
     // after the other (an endpoint readdressed while the service runs gets a
     // new publisher): its clients drop frames whose id does not rise.
     std::map<int, std::shared_ptr<std::int32_t>> frameIds_;
+    // The 2.0 streams made, by the port they send to.
+    std::map<int, std::vector<LiveStream>> streams_;
 };
 
 }  // namespace vexitra

@@ -15,6 +15,7 @@ bool Tuio2Mirror::observe(const char* packet, std::size_t size) {
     std::vector<std::int32_t> alive = alive_;
     std::map<std::int32_t, Pointer> pointers = pointers_;
     bool framed = false;
+    bool closed = false;
     try {
         const osc::ReceivedPacket received(packet, static_cast<osc::osc_bundle_element_size_t>(size));
         if (!received.IsBundle()) return false;
@@ -54,6 +55,7 @@ bool Tuio2Mirror::observe(const char* packet, std::size_t size) {
                     ids.push_back(id);
                 }
                 alive.swap(ids);
+                closed = true;
                 const std::set<std::int32_t> live(alive.begin(), alive.end());
                 for (auto it = pointers.begin(); it != pointers.end();)
                     it = live.count(it->first) ? std::next(it) : pointers.erase(it);
@@ -64,6 +66,7 @@ bool Tuio2Mirror::observe(const char* packet, std::size_t size) {
     }
     if (!framed) return false;
     seen_ = true;
+    midFrame_ = !closed;
     frame_ = std::move(frame);
     alive_.swap(alive);
     pointers_.swap(pointers);

@@ -25,6 +25,10 @@ public:
     bool observe(const char* packet, std::size_t size);
     // True once a 2.0 bundle has been seen.
     bool seen() const { return seen_; }
+    // True while the last 2.0 bundle seen opened or went on with a frame
+    // that its alive list has not closed yet: a frame too large for one
+    // datagram has more bundles to come.
+    bool midFrame() const { return midFrame_; }
     std::vector<char> catchUpBundle() const;
 
     const std::vector<std::int32_t>& alive() const { return alive_; }
@@ -42,6 +46,7 @@ private:
     };
 
     bool seen_ = false;
+    bool midFrame_ = false;
     Frame frame_;
     std::vector<std::int32_t> alive_;
     std::map<std::int32_t, Pointer> pointers_;

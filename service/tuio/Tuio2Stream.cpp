@@ -101,6 +101,20 @@ void Tuio2Stream::flush() {
 
 void Tuio2Stream::send(const std::vector<std::unique_ptr<TuioCursor>>& cursors, TouchTime t,
                        bool pointers) {
+    if (leftOut_) return;
+    if (leaveOut_->load(std::memory_order_acquire)) {
+        // The clients on this port now hear another protocol too: nothing
+        // is alive for them, so no finger of ours stays pressed there.
+        encode({}, t, false);
+        leftOut_ = true;
+        sink_.reset();
+        return;
+    }
+    encode(cursors, t, pointers);
+}
+
+void Tuio2Stream::encode(const std::vector<std::unique_ptr<TuioCursor>>& cursors, TouchTime t,
+                         bool pointers) {
     // After some two thousand million frames the id starts again at 1
     // rather than going negative, which no client would take.
     std::int32_t& frameId = *frameId_;

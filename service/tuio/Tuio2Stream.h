@@ -16,9 +16,11 @@
 // from templates built once: the frame header stays in place for every
 // bundle of a frame and only its id and time are written per frame.
 //
-// Threading: none; the publisher's thread only.
+// Threading: the publisher's thread only, but for the flag behind
+// leaveOutFlag(), which any thread may set.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -62,6 +64,13 @@ public:
     // A frame with the alive list and no pointers. Never throws.
     void sendKeepAlive(const std::vector<std::unique_ptr<TuioCursor>>& cursors, TouchTime t);
 
+    // Set from any thread when the destination has become another
+    // endpoint's 1.1 port: at its next frame the stream tells its clients
+    // that nothing is alive (one empty frame under the next id), closes its
+    // sink and sends nothing from then on. The flag goes with the stream;
+    // whoever keeps it should keep it weakly.
+    std::weak_ptr<std::atomic<bool>> leaveOutFlag() const { return leaveOut_; }
+
     // The id of the last frame sent, 0 before the first.
     std::int32_t lastFrameId() const { return *frameId_; }
     const std::string& source() const { return source_; }
@@ -74,6 +83,7 @@ public:
 
 private:
     void send(const std::vector<std::unique_ptr<TuioCursor>>& cursors, TouchTime t, bool pointers);
+    void encode(const std::vector<std::unique_ptr<TuioCursor>>& cursors, TouchTime t, bool pointers);
     void flush();
 
     std::unique_ptr<DatagramSink> sink_;
@@ -87,6 +97,9 @@ private:
     std::size_t used_ = 0;
     std::shared_ptr<std::int32_t> frameId_;
     std::uint64_t truncatedAliveFrames_ = 0;
+    std::shared_ptr<std::atomic<bool>> leaveOut_ = std::make_shared<std::atomic<bool>>(false);
+    // Set once the empty frame has gone: nothing more is sent.
+    bool leftOut_ = false;
 };
 
 }  // namespace TUIO

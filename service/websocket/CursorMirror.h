@@ -28,6 +28,12 @@ public:
     // each live cursor whose position is known (in "alive" order), "fseq" -1.
     // On a port that sends TUIO 2.0 (--tuio-version), the same in 2.0 form.
     std::vector<char> catchUpBundle() const;
+    // True between the bundles of a TUIO 2.0 frame split over several
+    // datagrams. A catch-up made then would carry the frame's id with only
+    // part of it, and a client drops the rest of a frame whose id it has
+    // taken: a newcomer is caught up once the frame is whole. (A 1.1 bundle
+    // carries the whole alive list and is taken by itself.)
+    bool midFrame() const { return tuio2_.midFrame(); }
 
     const std::vector<std::int32_t>& alive() const { return alive_; }
 

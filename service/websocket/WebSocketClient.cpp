@@ -51,6 +51,12 @@ void WebSocketClient::closeWith(std::vector<std::uint8_t> closeFrame) {
     phase_ = Phase::Flushing;
 }
 
+void WebSocketClient::catchUp(const SharedFrame& bundle) {
+    if (!heldBack_) return;
+    heldBack_ = false;
+    urgent_.push_back(bundle);
+}
+
 void WebSocketClient::goAway() {
     if (phase_ != Phase::Open) return;
     // Behind the stream, so that the port's last bundle (its empty alive)
@@ -124,8 +130,12 @@ WebSocketClient::Event WebSocketClient::handleHead(std::uint64_t nowMs, const Po
         return Event::Refused;
     }
     pushUrgent(bytesOf(switchingProtocolsResponse(accept)));
-    const std::vector<char> catchUp = port.mirror.catchUpBundle();
-    pushUrgent(makeFrame(Opcode::Binary, catchUp.data(), catchUp.size()));
+    if (port.mirror.midFrame()) {
+        heldBack_ = true;
+    } else {
+        const std::vector<char> catchUp = port.mirror.catchUpBundle();
+        pushUrgent(makeFrame(Opcode::Binary, catchUp.data(), catchUp.size()));
+    }
     phase_ = Phase::Open;
     lastProgressMs_ = nowMs;
 
@@ -195,7 +205,7 @@ void WebSocketClient::popStream() {
 
 std::size_t WebSocketClient::enqueue(const SharedFrame& frame, const QueueLimit& limit,
                                      std::uint64_t nowMs) {
-    if (phase_ != Phase::Open) return 0;
+    if (phase_ != Phase::Open || heldBack_) return 0;
     if (!hasOutput()) lastProgressMs_ = nowMs;
     if (limit.bundles == 0) return 1;
     std::size_t dropped = 0;

@@ -80,7 +80,15 @@ public:
     // present), and the client is not read until its queue has drained, so
     // that a client cannot make its own queue grow with requests for
     // answers. Answers how many frames were dropped.
+    // A client held back (see heldBack()) takes nothing yet.
     std::size_t enqueue(const SharedFrame& frame, const QueueLimit& limit, std::uint64_t nowMs);
+    // Open, but not caught up yet: it came while the port was between the
+    // bundles of one frame, and gets its catch-up and the stream from the
+    // next whole frame on (catchUp()).
+    bool heldBack() const { return heldBack_ && phase_ == Phase::Open; }
+    // The catch-up of a client held back, made once the frame had passed;
+    // the stream follows it.
+    void catchUp(const SharedFrame& bundle);
     // The port goes: what is queued goes out, then a close (1001), and the
     // connection ends.
     void goAway();
@@ -137,6 +145,7 @@ private:
     bool closeInvalid_ = false;
     bool readEnded_ = false;
     bool overflowed_ = false;
+    bool heldBack_ = false;
     std::string refusal_;
     int httpStatus_ = 0;
     // Output: the frame being written, then answers of our own (handshake,

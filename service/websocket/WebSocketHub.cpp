@@ -79,9 +79,25 @@ struct Packet {
 // each socket takes at once: one write per client for the lot. Answers true
 // when a client is left with output waiting that it had not before (or
 // broke): the hub's thread has to watch it.
+//
+// Clients held back until the frame in progress is whole get their catch-up
+// at the first packet that leaves the mirror at a frame's end, as it stands
+// then, and the packets after it.
 bool deliver(PortState& port, const Packet* packets, std::size_t count,
              const WebSocketClient::QueueLimit& queueLimit, std::uint64_t now) {
-    for (std::size_t i = 0; i < count; ++i) port.mirror.observe(packets[i].data, packets[i].size);
+    bool holding = false;
+    for (const auto& client : port.clients) holding = holding || client->heldBack();
+    SharedFrame catchUp;
+    std::size_t caughtUpTo = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        port.mirror.observe(packets[i].data, packets[i].size);
+        if (holding && !catchUp && !port.mirror.midFrame()) {
+            const std::vector<char> bundle = port.mirror.catchUpBundle();
+            catchUp = std::make_shared<const std::vector<std::uint8_t>>(
+                makeFrame(Opcode::Binary, bundle.data(), bundle.size()));
+            caughtUpTo = i + 1;
+        }
+    }
     if (openClients(port) == 0) return false;
     // One frame for all: server frames are not masked, so every client
     // gets the same bytes.
@@ -94,7 +110,14 @@ bool deliver(PortState& port, const Packet* packets, std::size_t count,
     for (auto& client : port.clients) {
         if (client->phase() != WebSocketClient::Phase::Open) continue;
         const bool hadOutput = client->hasOutput();
-        for (const SharedFrame& frame : frames) port.dropped += client->enqueue(frame, queueLimit, now);
+        std::size_t from = 0;
+        if (client->heldBack()) {
+            if (!catchUp) continue;
+            client->catchUp(catchUp);
+            from = caughtUpTo;
+        }
+        for (std::size_t i = from; i < frames.size(); ++i)
+            port.dropped += client->enqueue(frames[i], queueLimit, now);
         // Behind waiting output a write would only come back empty; the hub
         // already watches that socket.
         if (hadOutput) continue;

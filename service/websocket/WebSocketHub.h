@@ -3,7 +3,8 @@
 // the same port number over TCP, and every bundle that port sends over UDP
 // going, unchanged, as one binary message to each of its clients. A client
 // that connects first gets the present (a catch-up bundle, see CursorMirror),
-// then the stream.
+// then the stream; one that connects between the bundles of a TUIO 2.0 frame
+// split over several datagrams gets both from the end of that frame on.
 //
 // Threading: the hub runs two threads of its own. One does every socket
 // call after the bind but the writing of bundles: accepting, handshakes,

@@ -7,8 +7,9 @@
 // hands out control payloads of at most 125 bytes, nothing after a close,
 // and stays failed once it has failed; a close is answered with an empty
 // close, its own valid status, or 1002, never 1005 or 1006; a connection's
-// queue stays within its bounds whatever the client sends, and a connection
-// that is done stays done.
+// queue stays within its bounds whatever the client sends, a connection
+// that is done stays done, and one that opens while the port is between the
+// bundles of a TUIO 2.0 frame takes no stream until it is caught up.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/support/FuzzCheck.h"
+#include "osc/OscOutboundPacketStream.h"
 #include "platform/TcpSocket.h"
 #include "service/websocket/CursorMirror.h"
 #include "service/websocket/OriginPolicy.h"
@@ -81,9 +83,22 @@ void fuzzFrames(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// A 2.0 bundle of frame 7 as the port sends it: with the alive list it ends
+// the frame, without it more bundles of the frame follow.
+std::vector<char> tuio2Bundle(bool closing) {
+    std::vector<char> buffer(256);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginBundleImmediate << osc::BeginMessage("/tuio2/frm") << osc::int32(7)
+           << osc::TimeTag(1) << osc::int32(0) << "fuzz" << osc::EndMessage;
+    if (closing) stream << osc::BeginMessage("/tuio2/alv") << osc::EndMessage;
+    stream << osc::EndBundle;
+    return std::vector<char>(stream.Data(), stream.Data() + stream.Size());
+}
+
 // A connection from accept to end: the input, cut into pieces, arrives on
-// the socket; between pieces the touch path may queue a bundle and the
-// client may have read what was written to it.
+// the socket; between pieces the touch path may queue a bundle, the port
+// may open or end a split frame (and catch up a client held back as the hub
+// does) and the client may have read what was written to it.
 void fuzzConnection(const std::uint8_t* data, std::size_t size) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
@@ -112,7 +127,18 @@ void fuzzConnection(const std::uint8_t* data, std::size_t size) {
         if (control & 1) ::shutdown(ends[1], SHUT_WR);
         now += control >> 4;
         if (client.wantsRead() || (control & 2)) client.readAvailable(now, {(control & 4) != 0, mirror, rules});
+        if (control & 0x40) {
+            const std::vector<char> packet = tuio2Bundle((control & 0x80) != 0);
+            mirror.observe(packet.data(), packet.size());
+        }
+        if (client.heldBack() && !mirror.midFrame()) {
+            const std::vector<char> catchUp = mirror.catchUpBundle();
+            client.catchUp(std::make_shared<const std::vector<std::uint8_t>>(
+                ws::makeFrame(ws::Opcode::Binary, catchUp.data(), catchUp.size())));
+        }
         if (control & 8) client.enqueue(bundle, limit, now);
+        fuzzcheck::require(!client.heldBack() || client.queuedBytes() == 0,
+                           "a client held back took stream");
         client.flush(now);
         fuzzcheck::require(client.queuedBytes() <= limit.bytes, "queue over its byte bound");
         if (done) fuzzcheck::require(client.phase() == ws::WebSocketClient::Phase::Done, "done came back");

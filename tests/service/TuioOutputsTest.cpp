@@ -3,6 +3,7 @@
 // copies with their failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <condition_variable>
 #include <map>
@@ -59,6 +60,15 @@ protected:
         testing::internal::CaptureStdout();
         service->enumerateEndpoints();
         service->startPublishers();
+        return testing::internal::GetCapturedStdout();
+    }
+    // A later reading of the frames, applied as the main loop does; answers
+    // what the console got.
+    std::string reread(std::vector<FakeFrame> frames) {
+        fakeLibrary().frames = std::move(frames);
+        testing::internal::CaptureStdout();
+        service->updateEndpoints(vexitra::readDeviceSnapshot(library));
+        service->attachStartedEndpoints(true);
         return testing::internal::GetCapturedStdout();
     }
     std::vector<std::string> firstLines() const {
@@ -155,6 +165,78 @@ TEST_F(TuioOutputsTest, AReaddressedEndpointsNewStreamGoesOnWithRisingFrameIds) 
     EXPECT_EQ(old[2].rfind("/tuio2/frm 3 ", 0), 0u) << old[2];
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fresh[0].rfind("/tuio2/frm 4 ", 0), 0u) << fresh[0];
+}
+
+// The 2.0 bundles among what a destination received (a 1.1 stream may send
+// there too).
+std::vector<std::string> tuio2Bundles(const Capture& capture) {
+    std::vector<std::string> bundles;
+    for (const std::string& bundle : describeAll(capture.datagrams))
+        if (bundle.rfind("/tuio2/", 0) == 0) bundles.push_back(bundle);
+    return bundles;
+}
+
+// A frame whose TUIO port is a live 2.0 stream's port comes with a later
+// reading: the 2.0 stream yields, as it would have at start, and its clients
+// are told that nothing is alive before it goes quiet.
+TEST_F(TuioOutputsTest, ALater11PortTakesTheLive20PortOverAfterAnEmptyFrame) {
+    start(TuioVersion::Both, {frameAt(3333, 1920, 1080)});
+    service->dispatchTouchEvent(vexitra::TouchEvent{3333, 9, vexitra::kTouchDown, 0.5f, 0.25f, 1, 1});
+    std::string console = reread({frameAt(3333, 1920, 1080), frameAt(3343, 1024, 768)});
+    // The finger moves and lifts, the newcomer is touched and the frames are
+    // read again: none of it is 2.0 on 3343 any more, but for the empty
+    // frame that the first frame's stream sends.
+    service->dispatchTouchEvent(vexitra::TouchEvent{3333, 9, vexitra::kTouchMove, 0.75f, 0.25f, 1, 1});
+    service->dispatchTouchEvent(vexitra::TouchEvent{3343, 4, vexitra::kTouchDown, 0.5f, 0.5f, 1, 1});
+    service->dispatchTouchEvent(vexitra::TouchEvent{3333, 9, vexitra::kTouchUp, 0.75f, 0.25f, 1, 1});
+    console += reread({frameAt(3333, 1920, 1080), frameAt(3343, 1024, 768)});
+
+    const std::vector<std::string> on3343 = tuio2Bundles(*received["127.0.0.1 3343"]);
+    ASSERT_EQ(on3343.size(), 3u);
+    EXPECT_EQ(on3343[1].substr(on3343[1].find(" | ")),
+              " | /tuio2/ptr 1 0 0 0.5 0.25 0 0 0 0 0 0 0 0 0 | /tuio2/alv 1");
+    EXPECT_EQ(on3343[2].rfind("/tuio2/frm 3 ", 0), 0u) << on3343[2];
+    EXPECT_EQ(on3343[2].substr(on3343[2].find(" | ")), " | /tuio2/alv");
+    // Told once. The first frame's 1.1 stream goes on, and so does the
+    // newcomer's own 2.0 port.
+    const std::string leftOut =
+        "TUIO 2.0 port 3343 of 127.0.0.1 3333 is left out: another frame's TUIO port\n";
+    ASSERT_NE(console.find(leftOut), std::string::npos) << console;
+    EXPECT_EQ(console.find(leftOut), console.rfind(leftOut)) << console;
+    EXPECT_EQ(describeAll(received["127.0.0.1 3333"]->datagrams).back(),
+              "/tuio/2Dcur alive | /tuio/2Dcur fseq 2");
+    const std::vector<std::string> on3353 = tuio2Bundles(*received["127.0.0.1 3353"]);
+    ASSERT_GE(on3353.size(), 2u);
+    EXPECT_NE(on3353[1].find(" | /tuio2/ptr 1 0 0 0.5 0.5 "), std::string::npos) << on3353[1];
+}
+
+// A 2.0 stream that has gone (its frame left) is not told anything when a
+// frame later takes its port, and a readdressed endpoint's new stream is the
+// one that yields.
+TEST_F(TuioOutputsTest, OnlyTheLive20StreamOnThePortYields) {
+    FakeFrame elsewhere = frameAt(3333, 1920, 1080);
+    std::snprintf(elsewhere.config.TuioAddress, sizeof elsewhere.config.TuioAddress, "127.0.0.2");
+    const struct {
+        const char* what;
+        std::vector<std::vector<FakeFrame>> readings;  // the last brings a frame on 3343
+        std::string told;
+    } cases[] = {
+        {"gone", {{}, {frameAt(3343, 1024, 768)}}, ""},
+        {"readdressed",
+         {{elsewhere}, {elsewhere, frameAt(3343, 1024, 768)}},
+         "TUIO 2.0 port 3343 of 127.0.0.2 3333 is left out: another frame's TUIO port\n"},
+    };
+    for (const auto& c : cases) {
+        received.clear();
+        start(TuioVersion::Both, {frameAt(3333, 1920, 1080)});
+        std::string console;
+        for (const std::vector<FakeFrame>& frames : c.readings) console += reread(frames);
+        std::string leftOut;
+        for (std::size_t at = console.find("TUIO 2.0 port"); at != std::string::npos;
+             at = console.find("TUIO 2.0 port", at + 1))
+            leftOut += console.substr(at, console.find('\n', at) - at + 1);
+        EXPECT_EQ(leftOut, c.told) << c.what;
+    }
 }
 
 TEST(TuioOutputsWrap, EveryPortSentToGetsItsWebSocketSinkThe20PortsToo) {

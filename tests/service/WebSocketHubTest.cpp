@@ -9,13 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ServiceTestSupport.h"
 #include "service/TuioEndpoint.h"
+#include "service/tuio/Tuio2Stream.h"
+#include "service/tuio/TuioPublisher.h"
 #include "service/websocket/WebSocketHub.h"
 #include "service/websocket/WebSocketPublisher.h"
 
@@ -821,3 +825,221 @@ TEST_F(WebSocketHubTest, AnOpenClientWithNothingWaitingIsNeverClosedForBeingQuie
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> messagesOf(const std::string& bundle) {
+    std::vector<std::vector<std::string>> messages;
+    std::size_t at = 0;
+    while (at <= bundle.size()) {
+        std::size_t end = bundle.find(" | ", at);
+        if (end == std::string::npos) end = bundle.size();
+        std::vector<std::string> tokens;
+        std::size_t t = at;
+        while (t < end) {
+            std::size_t space = bundle.find(' ', t);
+            if (space == std::string::npos || space > end) space = end;
+            tokens.push_back(bundle.substr(t, space - t));
+            t = space + 1;
+        }
+        messages.push_back(tokens);
+        at = end + 3;
+    }
+    return messages;
+}
+
+std::string joined(const std::vector<std::string>& tokens, std::size_t from) {
+    std::string text;
+    for (std::size_t i = from; i < tokens.size(); ++i) text += (i > from ? " " : "") + tokens[i];
+    return text;
+}
+
+// What a TUIO client holds of a stream, read the way tuio-client (npm) reads
+// it: session id to the latest pointer or cursor values taken, "" for a
+// session alive without any.
+using Held = std::map<int, std::string>;
+
+// TUIO 2.0: a frame whose id is not above the last one begun is dropped; the
+// bundles of the current id up to the one with the alive list make a frame,
+// applied at its alive list.
+struct Tuio2Reader {
+    long next = 0;
+    long bundleId = 0;
+    bool framed = false;
+    std::vector<std::vector<std::string>> pointers;
+    Held held;
+
+    void read(const std::string& bundle) {
+        for (const std::vector<std::string>& m : messagesOf(bundle)) {
+            if (m[0] == "/tuio2/frm") {
+                bundleId = std::stol(m[1]);
+                if (bundleId > next) {
+                    pointers.clear();
+                    next = bundleId;
+                    framed = true;
+                }
+            } else if (m[0] == "/tuio2/ptr") {
+                if (bundleId == next) pointers.push_back(m);
+            } else if (m[0] == "/tuio2/alv") {
+                if (!framed || bundleId != next) continue;
+                framed = false;
+                Held now;
+                for (std::size_t i = 1; i < m.size(); ++i) {
+                    const int id = std::stoi(m[i]);
+                    now[id] = held.count(id) ? held[id] : "";
+                }
+                for (const auto& p : pointers)
+                    if (now.count(std::stoi(p[1]))) now[std::stoi(p[1])] = joined(p, 2);
+                held.swap(now);
+            }
+        }
+    }
+};
+
+// TUIO 1.1: each bundle's "alive" and "set"s are applied at its "fseq"
+// unless that is a late frame number.
+struct Tuio11Reader {
+    long current = 0;
+    std::vector<std::vector<std::string>> sets;
+    std::vector<std::string> alive;
+    bool hasAlive = false;
+    Held held;
+
+    void read(const std::string& bundle) {
+        for (const std::vector<std::string>& m : messagesOf(bundle)) {
+            if (m[0] != "/tuio/2Dcur" || m.size() < 2) continue;
+            if (m[1] == "set") {
+                sets.push_back(m);
+            } else if (m[1] == "alive") {
+                alive = m;
+                hasAlive = true;
+            } else if (m[1] == "fseq") {
+                const long f = std::stol(m[2]);
+                if (f > 0) {
+                    if (f < current && current - f <= 100) continue;
+                    current = f;
+                }
+                if (hasAlive) {
+                    Held now;
+                    for (std::size_t i = 2; i < alive.size(); ++i) {
+                        const int id = std::stoi(alive[i]);
+                        now[id] = held.count(id) ? held[id] : "";
+                    }
+                    for (const auto& s : sets)
+                        if (now.count(std::stoi(s[2]))) now[std::stoi(s[2])] = joined(s, 3);
+                    held.swap(now);
+                }
+                sets.clear();
+                hasAlive = false;
+            }
+        }
+    }
+};
+
+// The sessions in which a late client differs from one there all along.
+std::string differences(const Held& late, const Held& allAlong) {
+    std::string text;
+    std::set<int> sessions;
+    for (const auto& entry : late) sessions.insert(entry.first);
+    for (const auto& entry : allAlong) sessions.insert(entry.first);
+    for (int s : sessions) {
+        const auto l = late.find(s);
+        const auto a = allAlong.find(s);
+        const std::string has = l == late.end() ? "(not alive)" : l->second.empty() ? "(no pointer)" : l->second;
+        const std::string should = a == allAlong.end() ? "(not alive)" : a->second;
+        if (has != should) text += "session " + std::to_string(s) + ": " + has + ", all along " + should + "\n";
+    }
+    return text;
+}
+
+// A hand of 40 fingers, too many for one datagram, comes down, moves and
+// partly lifts; the rest is held still after a split frame. In the form of
+// one version, the datagrams a port sends.
+std::vector<servicetest::Datagram> handOnAPort(bool tuio2) {
+    auto capture = std::make_shared<servicetest::Capture>();
+    vexitra::TuioEndpoint endpoint("127.0.0.1", 3333);
+    const TUIO::TouchTime start = TUIO::TouchTime::fromMilliseconds(6000000);
+    endpoint.attachPublisher(
+        tuio2 ? std::make_unique<TUIO::TuioPublisher>(
+                    "127.0.0.1", 3333, nullptr,
+                    std::make_unique<TUIO::Tuio2Stream>(std::make_unique<servicetest::CaptureSink>(capture),
+                                                        "VexitraService:3333@0x7F000001",
+                                                        TUIO::tuio2Dimension(800, 600)),
+                    start)
+              : servicetest::capturingPublisher(capture));
+    TUIO::TuioPublisher& publisher = *endpoint.publisher();
+    auto frame = [&](std::uint64_t ms, auto touches) {
+        publisher.beginFrame(TUIO::TouchTime::fromMilliseconds(ms));
+        touches();
+        publisher.stopUntouchedCursors();
+        publisher.commitFrame();
+    };
+    frame(7000, [&] {
+        for (int f = 1; f <= 3; ++f) endpoint.touchDown(f, 0.01f * f, 0.25f);
+    });
+    frame(7100, [&] {
+        for (int f = 4; f <= 40; ++f) endpoint.touchDown(f, 0.01f * f, 0.25f);
+    });
+    frame(7200, [&] {
+        for (int f = 1; f <= 40; ++f) endpoint.touchMove(f, 0.01f * f, 0.5f);
+    });
+    frame(7300, [&] {
+        for (int f = 1; f <= 3; ++f) endpoint.touchUp(f);
+        for (int f = 34; f <= 40; ++f) endpoint.touchMove(f, 0.01f * f, 0.75f);
+    });
+    publisher.sendIdleKeepAlives();
+    return capture->datagrams;
+}
+
+// Either reader, as the port's version asks.
+struct ClientOf {
+    bool tuio2;
+    Tuio2Reader reader2;
+    Tuio11Reader reader11;
+    void read(const Bytes& datagram) {
+        const std::string bundle = servicetest::describe(datagram);
+        if (tuio2)
+            reader2.read(bundle);
+        else
+            reader11.read(bundle);
+    }
+    const Held& held() const { return tuio2 ? reader2.held : reader11.held; }
+};
+
+}  // namespace
+
+// A client may connect at any moment, between the bundles of a frame too:
+// once that frame has passed, it holds what a client there all along holds.
+TEST_F(WebSocketHubTest, AClientJoiningAnywhereEndsUpWithTheStateOfOneThereAllAlong) {
+    for (const bool tuio2 : {true, false}) {
+        const std::vector<servicetest::Datagram> sent = handOnAPort(tuio2);
+        ASSERT_GE(sent.size(), 8u);
+        ClientOf allAlong{tuio2};
+        for (const servicetest::Datagram& d : sent) allAlong.read(d);
+        ASSERT_EQ(allAlong.held().size(), 37u);
+        const Bytes last = {'e', 'n', 'd', '!'};
+        for (std::size_t join = 0; join < sent.size(); ++join) {
+            SCOPED_TRACE(std::string(tuio2 ? "2.0" : "1.1") + ", joining before datagram " +
+                         std::to_string(join));
+            restart(limits());
+            auto publish = [&](const Bytes& d) {
+                port->publish(reinterpret_cast<const char*>(d.data()), d.size());
+            };
+            for (std::size_t i = 0; i < join; ++i) publish(sent[i]);
+            Peer peer(port->port());
+            ASSERT_TRUE(peer.connected());
+            peer.send(upgradeRequest());
+            ASSERT_FALSE(peer.head().empty());
+            for (std::size_t i = join; i < sent.size(); ++i) publish(sent[i]);
+            publish(last);
+            ClientOf late{tuio2};
+            for (;;) {
+                const Bytes got = peer.binary();
+                ASSERT_FALSE(got.empty()) << "the stream ended early";
+                if (got == last) break;
+                late.read(got);
+            }
+            EXPECT_EQ(differences(late.held(), allAlong.held()), "");
+        }
+    }
+}
