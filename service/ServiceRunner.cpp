@@ -125,7 +125,7 @@ int runService(const ServiceOptions& options) {
         if (webSockets)
             wrap = [hub = webSockets.get()](std::unique_ptr<TUIO::DatagramSink> udp, int port)
                 -> std::unique_ptr<TUIO::DatagramSink> {
-                return std::make_unique<websocket::FanOutSink>(std::move(udp), hub->openPort(port));
+                return websocket::fanOutSink(*hub, std::move(udp), port);
             };
         tuioOutputs = std::make_unique<TuioOutputs>(options, std::move(wrap));
         makePublisher = tuioOutputs->factory();

@@ -74,26 +74,31 @@ void retryMissingListeners(WebSocketHub& hub, const std::string& bindAddress) {
     }
 }
 
+std::unique_ptr<FanOutSink> fanOutSink(WebSocketHub& hub, std::unique_ptr<TUIO::DatagramSink> udp, int port) {
+    std::unique_ptr<WebSocketPort> webSocket = hub.openPort(port);
+    const bool listening = webSocket != nullptr;
+    auto sink = std::make_unique<FanOutSink>(std::move(udp), std::move(webSocket));
+    if (!listening) {
+        std::lock_guard<std::mutex> guard(g_waitingLock);
+        g_waiting.push_back(WaitingSink{sink.get(), &hub, port});
+    }
+    return sink;
+}
+
 std::function<std::unique_ptr<TUIO::TuioPublisher>(const std::string& host, int port)>
 publisherFactory(WebSocketHub& hub) {
     return [&hub](const std::string& host, int port) {
         std::unique_ptr<TUIO::DatagramSink> udp = TUIO::openUdpSink(host, port);
-        std::unique_ptr<WebSocketPort> webSocket = hub.openPort(port);
+        const bool udpFailed = udp == nullptr;
+        std::unique_ptr<FanOutSink> sink = fanOutSink(hub, std::move(udp), port);
         // The publisher only says "could not create socket" when it has no
         // sink at all; it always has this one, so the failed UDP socket is
         // told here.
-        if (!udp) {
+        if (udpFailed) {
             std::printf("could not create socket\n");
             std::fflush(stdout);
         }
-        const bool listening = webSocket != nullptr;
-        auto sink = std::make_unique<FanOutSink>(std::move(udp), std::move(webSocket));
-        if (!listening) {
-            std::lock_guard<std::mutex> guard(g_waitingLock);
-            g_waiting.push_back(WaitingSink{sink.get(), &hub, port});
-        }
-        return std::make_unique<TUIO::TuioPublisher>(host, port, std::move(sink),
-                                                     TUIO::TouchTime::now());
+        return std::make_unique<TUIO::TuioPublisher>(host, port, std::move(sink), TUIO::TouchTime::now());
     };
 }
 

@@ -35,6 +35,12 @@ private:
     std::atomic<WebSocketPort*> live_{nullptr};
 };
 
+// The UDP sink plus a WebSocket listener on `port`. A port that cannot be
+// bound is told on the console (by the hub), and the sink goes on with UDP
+// alone until retryMissingListeners() gets the port. The hub must outlive
+// the sink.
+std::unique_ptr<FanOutSink> fanOutSink(WebSocketHub& hub, std::unique_ptr<TUIO::DatagramSink> udp, int port);
+
 // A publisher factory for the touch service: the UDP sink to host:port plus
 // a WebSocket listener on the same port number. A port that cannot be bound
 // is told on the console (by the hub) and the publisher goes on with UDP

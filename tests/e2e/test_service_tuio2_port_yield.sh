@@ -19,7 +19,7 @@ port_yield_prepare
 
 cd "$TEST_TMP" || exit 1
 export XDG_RUNTIME_DIR="$TEST_TMP"
-VEXITRA_SIM="$TEST_TMP/sim.txt" VEXITRA_SIM_HOME="$TEST_TMP" "$SERVICE" --tuio-version both \
+VEXITRA_SIM="$TEST_TMP/sim.txt" VEXITRA_SIM_HOME="$TEST_TMP" "$SERVICE" --tuio-version both --websocket \
     >"$TEST_TMP/service.log" 2>&1 &
 PIDS+=($!)
 port_yield_check 20

@@ -15,7 +15,7 @@ port_yield_prepare
 
 cd "$APP" || exit 1
 export VEXITRA_SIM=../sim.txt VEXITRA_SIM_HOME=..
-wine VexitraService.exe --tuio-version both >"$TEST_TMP/service.log" 2>"$TEST_TMP/service.err" &
+wine VexitraService.exe --tuio-version both --websocket >"$TEST_TMP/service.log" 2>"$TEST_TMP/service.err" &
 PIDS+=($!)
 port_yield_check 60
 

@@ -47,9 +47,11 @@ SIM
     start_oscdump "$PORT"
 }
 
-# port_yield_check SECONDS: SECONDS for the service to start. The 2.0 port is
-# told left out once; its client sees the finger come and go and nothing
-# more; the 1.1 port gets the whole gesture.
+# port_yield_check SECONDS: SECONDS for the service to start (with
+# --websocket). The 2.0 port is told left out once; its client sees the
+# finger come and go and nothing more; the 1.1 port gets the whole gesture;
+# the newcomer's WebSocket listener, refused while the 2.0 stream still held
+# the port, listens there once it has let go.
 port_yield_check() {
     local line="TUIO 2.0 port $TAKEN of 127.0.0.1 $PORT is left out: another frame's TUIO port"
     wait_for "$TEST_TMP/service.log" "^tuio_server start 127\.0\.0\.1 $TAKEN\$" "$1" ||
@@ -76,6 +78,13 @@ port_yield_check() {
     done
 
     [ "$(tr -d '\r' <"$TEST_TMP/service.log" | grep -cxF "$line")" = 1 ] || fail "the left-out line was not told once"
+    wait_for "$TEST_TMP/service.log" "^\[WebSocket\] cannot listen on 127\.0\.0\.1:$TAKEN" 5 ||
+        fail "the newcomer's WebSocket listener was not refused while the 2.0 stream held port $TAKEN"
+    deadline=$((SECONDS + 15))
+    until [ "$(tr -d '\r' <"$TEST_TMP/service.log" | grep -cxF "[WebSocket] listening on ws://127.0.0.1:$TAKEN/")" = 2 ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the newcomer's WebSocket listener never got port $TAKEN"
+        sleep 0.2
+    done
     python3 - "$TEST_TMP/events" <<'PY' || fail "the 2.0 client saw more than the finger and its end"
 import json, sys
 events = [json.loads(line) for line in open(sys.argv[1])]
