@@ -79,7 +79,9 @@ TEST(CursorIndexTest, AgreesWithAMapThroughInsertsLookupsAndErases) {
                 const auto known = model.find(probe);
                 ASSERT_EQ(entry != nullptr, known != model.end())
                     << set.name << ": id " << probe << " at step " << step;
-                if (entry != nullptr) ASSERT_EQ(entry->first, cursorNo(known->second)) << set.name;
+                if (entry != nullptr) {
+                    ASSERT_EQ(entry->first, cursorNo(known->second)) << set.name;
+                }
             }
         }
     }
