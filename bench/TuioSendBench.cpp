@@ -1,7 +1,9 @@
 // Cost of building and sending one TUIO frame of 1, 10 and 24 updated
 // cursors over loopback: our publisher (oscpack), the same bundles built with
 // liblo, and a bare send of the finished bytes (the floor); the same for the
-// TUIO 2.0 form of the frame, and the 1.1 frame with four copies.
+// TUIO 2.0 form of the frame, and the 1.1 frame with four copies; and the
+// publisher against the floor timed in turns within one run (the paired
+// forms), which is what the ratio goal is judged by.
 
 #include <benchmark/benchmark.h>
 #include <lo/lo.h>
