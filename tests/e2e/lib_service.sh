@@ -20,6 +20,29 @@ free_udp_port() {
     python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# free_service_ports N: N different ports, free for UDP and TCP, on one line.
+# All below Linux's ephemeral range (32768 up): a WebSocket client that
+# retries before the service listens could otherwise connect to itself on
+# the very port (a TCP self-connect) and hold it against the service.
+free_service_ports() {
+    python3 - "$1" <<'PY'
+import random, socket, sys
+found = []
+while len(found) < int(sys.argv[1]):
+    port = random.randrange(20000, 32000)
+    if port in found:
+        continue
+    try:
+        for kind in (socket.SOCK_DGRAM, socket.SOCK_STREAM):
+            with socket.socket(socket.AF_INET, kind) as s:
+                s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    found.append(port)
+print(*found)
+PY
+}
+
 # wait_for FILE PATTERN SECONDS: true once an extended regex matches a line.
 # Console output under Wine may carry CR LF line ends.
 wait_for() {

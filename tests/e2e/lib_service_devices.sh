@@ -10,28 +10,10 @@
 #     setHostConfig on the shared store);
 #   the frame detaches at $DETACH_MS.
 #
-# pick_ports: two different ports in PORT1 and PORT2, free for UDP and TCP.
-# Both below Linux's ephemeral range (32768 up): a WebSocket client that
-# retries before the service listens could otherwise connect to itself on
-# the very port (a TCP self-connect) and hold it against the service.
+# pick_ports: two different ports in PORT1 and PORT2 (free_service_ports:
+# WebSocket clients here connect before the service listens).
 pick_ports() {
-    read -r PORT1 PORT2 <<<"$(python3 - <<'PY'
-import random, socket
-found = []
-while len(found) < 2:
-    port = random.randrange(20000, 32000)
-    if port in found:
-        continue
-    try:
-        for kind in (socket.SOCK_DGRAM, socket.SOCK_STREAM):
-            with socket.socket(socket.AF_INET, kind) as s:
-                s.bind(("127.0.0.1", port))
-    except OSError:
-        continue
-    found.append(port)
-print(*found)
-PY
-)"
+    read -r PORT1 PORT2 <<<"$(free_service_ports 2)"
 }
 
 # write_devices_script FILE PORT1 DETACH_MS

@@ -246,8 +246,8 @@ connected_count() {
 # a port another program holds is reported once; a plain request gets 400.
 run_websocket_scenario() {
     local start=$1 wait=$2
-    PORT=$(free_udp_port)
-    PORT2=$(free_udp_port)
+    # Clients wait for the service's listener: ports outside the ephemeral range.
+    read -r PORT PORT2 <<<"$(free_service_ports 2)"
     write_websocket_script "$TEST_TMP/sim.txt" "$PORT" 4000 6000 "$PORT2"
     start_udp_recorder "$PORT"
     # Another program holds the second port's TCP side.
@@ -489,7 +489,8 @@ run_descriptor_exhaustion() {
 # empty "alive", and then a close with 1001.
 run_websocket_goodbye() {
     local start=$1 wait=$2 i
-    PORT=$(free_udp_port)
+    # The clients wait for the service's listener: a port outside the ephemeral range.
+    PORT=$(free_service_ports 1)
     cat >"$TEST_TMP/sim.txt" <<SIM
 frame name="Panel/Rev2" ver=2.10 type=0 usb=7 vid=0x1FF7 pid=0x0013 xcells=150 ycells=90 xmodule=16 ymodule=16
 host usb=7 display=1 tuio=1 mouse=0 rotation=0 resx=1920 resy=1080 originx=0 originy=0 port=$PORT address=127.0.0.1
