@@ -18,11 +18,7 @@ protected:
 
     template <typename Touches>
     void frame(std::uint64_t ms, Touches touches) {
-        TUIO::TuioPublisher& publisher = *endpoint.publisher();
-        publisher.beginFrame(TUIO::TouchTime::fromMilliseconds(ms));
-        touches();
-        publisher.stopUntouchedCursors();
-        publisher.commitFrame();
+        servicetest::publishFrame(*endpoint.publisher(), ms, touches);
         for (const auto& datagram : capture->datagrams)
             mirror.observe(reinterpret_cast<const char*>(datagram.data()), datagram.size());
         capture->datagrams.clear();

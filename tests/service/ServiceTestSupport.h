@@ -49,6 +49,17 @@ std::unique_ptr<TUIO::TuioPublisher> capturingPublisher(const std::shared_ptr<Ca
                                                         const std::string& host = "127.0.0.1",
                                                         int port = 3333);
 
+// One frame of the publisher at ms, as the service's main loop makes it:
+// the touches (endpoint calls), then the cursors left alone stopped, then
+// the frame sent.
+template <typename Touches>
+void publishFrame(TUIO::TuioPublisher& publisher, std::uint64_t ms, Touches touches) {
+    publisher.beginFrame(TUIO::TouchTime::fromMilliseconds(ms));
+    touches();
+    publisher.stopUntouchedCursors();
+    publisher.commitFrame();
+}
+
 // The fake library's frames: one HostConfig per device; filled == false
 // leaves the caller's record untouched.
 struct FakeFrame {

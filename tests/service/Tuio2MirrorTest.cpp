@@ -44,12 +44,7 @@ TEST(Tuio2MirrorTest, CatchUpIsTheLatestFrameHeaderLivePointersAndAliveList) {
     const std::string tail = " <t> 52429400 VexitraService:3333@0x7F000001";
     EXPECT_EQ(catchUp(mirror), header + "1" + tail + " | /tuio2/alv");
 
-    auto frame = [&](std::uint64_t ms, auto actions) {
-        pub.beginFrame(TUIO::TouchTime::fromMilliseconds(ms));
-        actions();
-        pub.stopUntouchedCursors();
-        pub.commitFrame();
-    };
+    auto frame = [&](std::uint64_t ms, auto actions) { servicetest::publishFrame(pub, ms, actions); };
     frame(6000, [&] {
         endpoint.touchDown(1, 0.5f, 0.5f);
         endpoint.touchDown(2, 0.25f, 0.75f);

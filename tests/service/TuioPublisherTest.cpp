@@ -87,10 +87,7 @@ protected:
     template <typename Actions>
     std::vector<std::string> frame(std::uint64_t ms, Actions actions) {
         capture->datagrams.clear();
-        pub().beginFrame(at(ms));
-        actions();
-        pub().stopUntouchedCursors();
-        pub().commitFrame();
+        servicetest::publishFrame(pub(), ms, actions);
         return describeAll(capture->datagrams);
     }
     std::vector<std::size_t> sizes() const {

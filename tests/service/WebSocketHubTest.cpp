@@ -230,12 +230,7 @@ TEST_F(WebSocketHubTest, ClientGetsThePresentThenEveryBundleUnchanged) {
         "127.0.0.1", number, std::make_unique<Both>(capture, std::move(sinkPort)),
         TUIO::TouchTime::fromMilliseconds(6000000)));
     TUIO::TuioPublisher& publisher = *endpoint.publisher();
-    auto frame = [&](std::uint64_t ms, auto touches) {
-        publisher.beginFrame(TUIO::TouchTime::fromMilliseconds(ms));
-        touches();
-        publisher.stopUntouchedCursors();
-        publisher.commitFrame();
-    };
+    auto frame = [&](std::uint64_t ms, auto touches) { servicetest::publishFrame(publisher, ms, touches); };
     frame(7000, [&] { endpoint.touchDown(1, 0.25f, 0.5f); });
 
     // A finger is held: the late client sees it at once.
@@ -859,6 +854,25 @@ std::string joined(const std::vector<std::string>& tokens, std::size_t from) {
 // session alive without any.
 using Held = std::map<int, std::string>;
 
+// What a client holds after a frame: the sessions of `alive` (from token
+// `firstId` on), each with the values of its message among `updates` (the
+// session id at token `sessionAt`, the values after it), else with what it
+// held before.
+Held applyFrame(const Held& held, const std::vector<std::string>& alive, std::size_t firstId,
+                const std::vector<std::vector<std::string>>& updates, std::size_t sessionAt) {
+    Held now;
+    for (std::size_t i = firstId; i < alive.size(); ++i) {
+        const int id = std::stoi(alive[i]);
+        const auto before = held.find(id);
+        now[id] = before == held.end() ? "" : before->second;
+    }
+    for (const auto& update : updates) {
+        const int id = std::stoi(update[sessionAt]);
+        if (now.count(id)) now[id] = joined(update, sessionAt + 1);
+    }
+    return now;
+}
+
 // TUIO 2.0: a frame whose id is not above the last one begun is dropped; the
 // bundles of the current id up to the one with the alive list make a frame,
 // applied at its alive list.
@@ -883,14 +897,7 @@ struct Tuio2Reader {
             } else if (m[0] == "/tuio2/alv") {
                 if (!framed || bundleId != next) continue;
                 framed = false;
-                Held now;
-                for (std::size_t i = 1; i < m.size(); ++i) {
-                    const int id = std::stoi(m[i]);
-                    now[id] = held.count(id) ? held[id] : "";
-                }
-                for (const auto& p : pointers)
-                    if (now.count(std::stoi(p[1]))) now[std::stoi(p[1])] = joined(p, 2);
-                held.swap(now);
+                held = applyFrame(held, m, 1, pointers, 1);
             }
         }
     }
@@ -919,16 +926,7 @@ struct Tuio11Reader {
                     if (f < current && current - f <= 100) continue;
                     current = f;
                 }
-                if (hasAlive) {
-                    Held now;
-                    for (std::size_t i = 2; i < alive.size(); ++i) {
-                        const int id = std::stoi(alive[i]);
-                        now[id] = held.count(id) ? held[id] : "";
-                    }
-                    for (const auto& s : sets)
-                        if (now.count(std::stoi(s[2]))) now[std::stoi(s[2])] = joined(s, 3);
-                    held.swap(now);
-                }
+                if (hasAlive) held = applyFrame(held, alive, 2, sets, 2);
                 sets.clear();
                 hasAlive = false;
             }
@@ -968,12 +966,7 @@ std::vector<servicetest::Datagram> handOnAPort(bool tuio2) {
                     start)
               : servicetest::capturingPublisher(capture));
     TUIO::TuioPublisher& publisher = *endpoint.publisher();
-    auto frame = [&](std::uint64_t ms, auto touches) {
-        publisher.beginFrame(TUIO::TouchTime::fromMilliseconds(ms));
-        touches();
-        publisher.stopUntouchedCursors();
-        publisher.commitFrame();
-    };
+    auto frame = [&](std::uint64_t ms, auto touches) { servicetest::publishFrame(publisher, ms, touches); };
     frame(7000, [&] {
         for (int f = 1; f <= 3; ++f) endpoint.touchDown(f, 0.01f * f, 0.25f);
     });
