@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -262,12 +263,29 @@ void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
         ws::HubLimits l = limits();
         l.directWriteClients = direct;
         l.clientQueueBundles = 8192;
-        // The hub's thread dawdles over its clock, while it holds the
-        // clients: bundles pile up in the hand-over queue behind its back.
+        // The hub's threads dawdle over their clock, while they hold the
+        // clients: bundles pile up in the hand-over queue behind their back.
+        // Unpaced, the first look at the clock once publishing is under way
+        // waits until the touch path has handed over more than the queue
+        // holds, so that it overflows however the threads are scheduled.
+        struct Stall {
+            std::atomic<std::uint64_t> published{0};
+            std::atomic<bool> pending{false};
+        };
+        const auto stall = std::make_shared<Stall>();
+        stall->pending.store(!paced);
+        const std::size_t overflowAt = l.handOverBundles + 1;
         const std::thread::id publishing = std::this_thread::get_id();
-        restart(l, [publishing] {
-            if (std::this_thread::get_id() != publishing)
-                std::this_thread::sleep_for(std::chrono::microseconds(30));
+        restart(l, [publishing, stall, overflowAt] {
+            if (std::this_thread::get_id() == publishing) return steadyMs();
+            std::this_thread::sleep_for(std::chrono::microseconds(30));
+            const std::uint64_t seen = stall->published.load();
+            if (seen > 0 && stall->pending.exchange(false)) {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (stall->published.load() < seen + overflowAt &&
+                       std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
             return steadyMs();
         });
 
@@ -304,6 +322,7 @@ void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
             const char bundle[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
                                     static_cast<char>(n >> 8), static_cast<char>(n)};
             port->publish(bundle, sizeof bundle);
+            stall->published.fetch_add(1);
         };
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         for (std::uint32_t n = 0; std::chrono::steady_clock::now() < until; ++n) {
