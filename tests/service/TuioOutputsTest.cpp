@@ -388,18 +388,21 @@ TEST(CopySinkTest, NothingIsToldWhileEveryCopyGoes) {
 
 
 // A copy destination that records what it is sent, and waits at its first
-// send until released.
+// send until released, and tells when a send has begun.
 class GatedSender : public platform::UdpSender {
 public:
     struct Shared {
         std::mutex lock;
         std::condition_variable opened;
         bool open = false;
+        bool entered = false;  // a send has begun
         std::vector<std::string> received;
     };
     explicit GatedSender(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
     bool send(const void* data, std::size_t size) override {
         std::unique_lock<std::mutex> lock(shared_->lock);
+        shared_->entered = true;
+        shared_->opened.notify_all();
         shared_->opened.wait(lock, [this] { return shared_->open; });
         shared_->received.emplace_back(static_cast<const char*>(data), size);
         return true;
@@ -423,9 +426,16 @@ TEST(CopySinkTest, OnItsOwnThreadCopiesGoInOrderAndAFullQueueCountsAsNotSent) {
                             TUIO::CopySink::Copying::OnThread);
         // The copy is held at its first datagram: the queue takes 64, the
         // rest are not sent. The main destination gets every one at once.
+        // The rest follow only once the copies' thread is held, so that the
+        // drops all come after it took the first datagram, however late it
+        // starts.
         for (int i = 0; i < 70; ++i) {
             const std::string datagram = "datagram " + std::to_string(i);
             sink.send(datagram.data(), datagram.size());
+            if (i == 0) {
+                std::unique_lock<std::mutex> lock(shared->lock);
+                shared->opened.wait(lock, [&] { return shared->entered; });
+            }
         }
         EXPECT_EQ(main->datagrams.size(), 70u);
         {
