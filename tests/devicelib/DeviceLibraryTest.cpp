@@ -19,6 +19,7 @@ int fakeGetHostConfig(int device, HostConfig* config) {
 TEST(DeviceLibrary, CallsReachTheBoundEntryPoints) {
     EntryPoints table;
     table.getHostConfig = &fakeGetHostConfig;
+    g_hostConfigCalls = 0;
     DeviceLibrary library(table);
     ASSERT_TRUE(library.isLoaded());
 
