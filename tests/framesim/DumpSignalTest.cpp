@@ -87,10 +87,11 @@ TEST(DumpSignalTest, EachModeLooksLikeItsSignal) {
         EXPECT_GE(mean, c.minAverage);
         EXPECT_LE(mean, c.maxAverage);
         EXPECT_LE(highest, 100) << "within the scope's default scale";
-        if (c.dips == 1)
+        if (c.dips == 1) {
             EXPECT_LT(lowest, mean * 0.5) << "a shadow passes";
-        else if (c.dips == 0)
+        } else if (c.dips == 0) {
             EXPECT_GT(lowest, mean * 0.7) << "no shadow";
+        }
     }
 }
 

@@ -108,11 +108,11 @@ protected:
         setup.storePath = storePath_;
         setup.logPath = logPath_;
         setup.delivery.post = [this](void* w, unsigned m, std::uintptr_t p) {
-            record({'p', w, m, p, {}, std::this_thread::get_id()});
+            record({'p', w, m, p, {}, std::this_thread::get_id(), {}});
             return true;
         };
         setup.delivery.send = [this](void* w, unsigned m, std::uintptr_t p) {
-            Delivered d{'s', w, m, p, {}, std::this_thread::get_id()};
+            Delivered d{'s', w, m, p, {}, std::this_thread::get_id(), {}};
             if (m == vexitra::kMsgTouchParam && p)
                 std::memcpy(&d.block, reinterpret_cast<const void*>(p), sizeof d.block);
             if (m == vexitra::kMsgDump && p) {
@@ -124,7 +124,7 @@ protected:
         };
         setup.delivery.sendFromWorker = nullptr;  // the library's threads use send too
         setup.delivery.notify = [this](void* w, unsigned m, std::uintptr_t p) {
-            record({'n', w, m, p, {}, std::this_thread::get_id()});
+            record({'n', w, m, p, {}, std::this_thread::get_id(), {}});
             return true;
         };
         setup.homeDirectory = dir_.string();

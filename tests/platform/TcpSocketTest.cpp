@@ -48,7 +48,9 @@ TEST(TcpSocket, AddressesAndPortsAreJudgedBeforeAnySocket) {
         int error = 0;
         if (c.listener) {
             const std::unique_ptr<TcpListener> listener = TcpListener::open(c.address, c.port, error);
-            if (listener) EXPECT_EQ(listener->port(), c.port);
+            if (listener) {
+                EXPECT_EQ(listener->port(), c.port);
+            }
         } else {
             const std::unique_ptr<TcpConnection> connection =
                 TcpConnection::connect(c.address, c.port, error);

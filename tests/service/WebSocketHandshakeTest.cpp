@@ -146,7 +146,9 @@ TEST(WebSocketHandshake, RequestsAreJudged) {
     for (const Case& c : cases) {
         const ws::UpgradeRequest result = ws::parseUpgradeRequest(c.request.data(), c.request.size());
         EXPECT_EQ(result.verdict, c.verdict) << c.what;
-        if (c.verdict == Verdict::Upgrade) EXPECT_EQ(result.key, "dGhlIHNhbXBsZSBub25jZQ==") << c.what;
+        if (c.verdict == Verdict::Upgrade) {
+            EXPECT_EQ(result.key, "dGhlIHNhbXBsZSBub25jZQ==") << c.what;
+        }
     }
 }
 

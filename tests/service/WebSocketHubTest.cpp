@@ -133,6 +133,7 @@ private:
 Bytes clientFrame(std::uint8_t first, const std::string& payload, bool masked = true) {
     Bytes frame{first, static_cast<std::uint8_t>((masked ? 0x80 : 0) | payload.size())};
     const std::uint8_t key[4] = {1, 2, 3, 4};
+    frame.reserve(2 + sizeof key + payload.size());
     if (masked) frame.insert(frame.end(), key, key + 4);
     for (std::size_t i = 0; i < payload.size(); ++i)
         frame.push_back(static_cast<std::uint8_t>(payload[i] ^ (masked ? key[i & 3] : 0)));
@@ -352,7 +353,9 @@ void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
         EXPECT_LE(told, 1 + seconds);
         // Unpaced, the hand-over queue must really have overflowed, or the
         // test would not show what it is about.
-        if (!paced) EXPECT_GE(told, 1);
+        if (!paced) {
+            EXPECT_GE(told, 1);
+        }
     }
 }
 
@@ -544,8 +547,12 @@ TEST_F(WebSocketHubTest, TheOperatorsOriginsAreToldAtStartAndLetIn) {
         ws::HubLimits l = limits();
         l.allowedOrigins = c.allowed;
         restart(l);
-        if (c.startLine != nullptr) EXPECT_TRUE(logged(c.startLine)) << c.origin;
-        if (c.allowed.empty()) EXPECT_EQ(lines("web pages"), 0u);
+        if (c.startLine != nullptr) {
+            EXPECT_TRUE(logged(c.startLine)) << c.origin;
+        }
+        if (c.allowed.empty()) {
+            EXPECT_EQ(lines("web pages"), 0u);
+        }
         Peer peer(port->port());
         peer.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + std::string(c.origin) + "\r\n" +
                   upgrade);
@@ -1005,6 +1012,7 @@ std::vector<servicetest::Datagram> handOnAPort(bool tuio2) {
 
 // Either reader, as the port's version asks.
 struct ClientOf {
+    explicit ClientOf(bool tuio2) : tuio2(tuio2) {}
     bool tuio2;
     Tuio2Reader reader2;
     Tuio11Reader reader11;
