@@ -342,6 +342,12 @@ void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
             for (std::size_t i = 1; i < got->size(); ++i)
                 ASSERT_LT((*got)[i - 1], (*got)[i]) << "at " << i;
         }
+        // Unpaced, the hand-over queue must really have overflowed, or the
+        // test would not show what it is about. The hub's thread tells it at
+        // its next round, which may come only once the flood is over.
+        if (!paced) {
+            EXPECT_TRUE(logged("hand-over queue full"));
+        }
         // Drops on the hand-over are told at most once a second.
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::steady_clock::now() - started)
@@ -351,11 +357,6 @@ void WebSocketHubTest::publishFastThenOnceMore(bool paced) {
         for (const std::string& line : log)
             told += line.find("hand-over queue full") != std::string::npos ? 1 : 0;
         EXPECT_LE(told, 1 + seconds);
-        // Unpaced, the hand-over queue must really have overflowed, or the
-        // test would not show what it is about.
-        if (!paced) {
-            EXPECT_GE(told, 1);
-        }
     }
 }
 
