@@ -1,11 +1,26 @@
 # Helpers shared by the service end-to-end scripts (native and under Wine):
 # one started-process list stopped on exit, assertions that show both logs,
-# a free port, the touch script, the TUIO peer and the bundle checks.
+# a free port, the touch script, the TUIO peer and the bundle checks, and
+# the checks that skip a script whose binaries or tools are missing.
 #
 #   . "$SOURCE_DIR/tests/e2e/lib_service.sh"
 #
 # The logs are $TEST_TMP/service.log (the service's console) and
 # $TEST_TMP/osc.log (what oscdump received).
+
+# What a script needs before it starts: each of these skips it (exit 77)
+# with the reason when something is missing.
+# native_service: sets SERVICE and LIBRARY to the native service and library.
+native_service() {
+    SERVICE="$NATIVE_BIN/VexitraService"
+    LIBRARY="$NATIVE_BIN/VexitraLib.so"
+    [ -x "$SERVICE" ] && [ -f "$LIBRARY" ] || { echo "native VexitraService or VexitraLib.so not built"; exit 77; }
+}
+windows_service() {
+    [ -f "$WIN_BIN/VexitraService.exe" ] && [ -f "$WIN_BIN/VexitraLib.dll" ] || { echo "Windows VexitraService.exe or VexitraLib.dll not built"; exit 77; }
+    command -v wine >/dev/null || { echo "wine missing"; exit 77; }
+}
+need_oscdump() { command -v oscdump >/dev/null || { echo "oscdump (liblo-tools) missing"; exit 77; }; }
 
 PIDS=()
 cleanup() {

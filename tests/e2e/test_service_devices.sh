@@ -3,12 +3,9 @@
 # to another TUIO port and detaches, without a restart.
 set -u
 
-SERVICE="$NATIVE_BIN/VexitraService"
-LIBRARY="$NATIVE_BIN/VexitraLib.so"
-[ -x "$SERVICE" ] && [ -f "$LIBRARY" ] || { echo "native VexitraService or VexitraLib.so not built"; exit 77; }
-command -v oscdump >/dev/null || { echo "oscdump (liblo-tools) missing"; exit 77; }
-
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
+native_service
+need_oscdump
 . "$SOURCE_DIR/tests/e2e/lib_service_devices.sh"
 
 pick_ports

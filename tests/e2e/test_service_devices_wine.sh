@@ -5,12 +5,10 @@
 # message-only window.
 set -u
 
-[ -f "$WIN_BIN/VexitraService.exe" ] && [ -f "$WIN_BIN/VexitraLib.dll" ] || { echo "Windows VexitraService.exe or VexitraLib.dll not built"; exit 77; }
-[ -f "$NATIVE_BIN/VexitraLib.so" ] || { echo "native VexitraLib.so not built"; exit 77; }
-command -v wine >/dev/null || { echo "wine missing"; exit 77; }
-command -v oscdump >/dev/null || { echo "oscdump (liblo-tools) missing"; exit 77; }
-
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
+windows_service
+need_oscdump
+[ -f "$NATIVE_BIN/VexitraLib.so" ] || { echo "native VexitraLib.so not built"; exit 77; }
 . "$SOURCE_DIR/tests/e2e/lib_service_devices.sh"
 
 cp "$WIN_BIN/VexitraService.exe" "$WIN_BIN/VexitraLib.dll" "$TEST_TMP/"

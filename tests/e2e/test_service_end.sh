@@ -5,10 +5,8 @@
 # per port; the held mouse button is released; the exit code is 0.
 set -u
 
-SERVICE="$NATIVE_BIN/VexitraService"
-[ -x "$SERVICE" ] && [ -f "$NATIVE_BIN/VexitraLib.so" ] || { echo "native VexitraService or VexitraLib.so not built"; exit 77; }
-
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
+native_service
 . "$SOURCE_DIR/tests/e2e/lib_websocket.sh"
 . "$SOURCE_DIR/tests/e2e/lib_service_devices.sh"
 "$WS_PY" -c 'import websockets' 2>/dev/null || { echo "python3-websockets missing (scripts/setup)"; exit 77; }

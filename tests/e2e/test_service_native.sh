@@ -3,12 +3,9 @@
 # TUIO bundles on loopback, single instance, missing library.
 set -u
 
-SERVICE="$NATIVE_BIN/VexitraService"
-LIBRARY="$NATIVE_BIN/VexitraLib.so"
-[ -x "$SERVICE" ] && [ -f "$LIBRARY" ] || { echo "native VexitraService or VexitraLib.so not built"; exit 77; }
-command -v oscdump >/dev/null || { echo "oscdump (liblo-tools) missing"; exit 77; }
-
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
+native_service
+need_oscdump
 
 PORT=$(free_udp_port)
 write_touch_script "$TEST_TMP/sim.txt" "$PORT"

@@ -6,11 +6,8 @@
 # carries TUIO 2.0 alone.
 set -u
 
-SERVICE="$NATIVE_BIN/VexitraService"
-LIBRARY="$NATIVE_BIN/VexitraLib.so"
-[ -x "$SERVICE" ] && [ -f "$LIBRARY" ] || { echo "native VexitraService or VexitraLib.so not built"; exit 77; }
-
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
+native_service
 . "$SOURCE_DIR/tests/e2e/tuio2/lib.sh"
 tuio2_requirements
 tuio2_prepare

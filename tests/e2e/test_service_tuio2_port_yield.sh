@@ -6,12 +6,9 @@
 # the first frame's 1.1 port goes on; the console tells it once.
 set -u
 
-SERVICE="$NATIVE_BIN/VexitraService"
-LIBRARY="$NATIVE_BIN/VexitraLib.so"
-[ -x "$SERVICE" ] && [ -f "$LIBRARY" ] || { echo "native VexitraService or VexitraLib.so not built"; exit 77; }
-command -v oscdump >/dev/null || { echo "oscdump (liblo-tools) missing"; exit 77; }
-
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
+native_service
+need_oscdump
 . "$SOURCE_DIR/tests/e2e/tuio2/lib.sh"
 . "$SOURCE_DIR/tests/e2e/tuio2/port_yield.sh"
 tuio2_requirements

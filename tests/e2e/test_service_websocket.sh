@@ -8,10 +8,8 @@
 # reported and the rest goes on; a plain HTTP request gets 400.
 set -u
 
-SERVICE="$NATIVE_BIN/VexitraService"
-[ -x "$SERVICE" ] && [ -f "$NATIVE_BIN/VexitraLib.so" ] || { echo "native VexitraService or VexitraLib.so not built"; exit 77; }
-
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
+native_service
 . "$SOURCE_DIR/tests/e2e/lib_websocket.sh"
 websocket_prerequisites
 

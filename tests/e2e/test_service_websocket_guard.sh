@@ -9,10 +9,8 @@
 # clients of a port whose frame is unplugged get its empty alive, then 1001.
 set -u
 
-SERVICE="$NATIVE_BIN/VexitraService"
-[ -x "$SERVICE" ] && [ -f "$NATIVE_BIN/VexitraLib.so" ] || { echo "native VexitraService or VexitraLib.so not built"; exit 77; }
-
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
+native_service
 . "$SOURCE_DIR/tests/e2e/lib_websocket.sh"
 websocket_prerequisites
 

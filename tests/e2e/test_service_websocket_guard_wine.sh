@@ -6,10 +6,8 @@
 # figures: the process there is Wine's.
 set -u
 
-[ -f "$WIN_BIN/VexitraService.exe" ] && [ -f "$WIN_BIN/VexitraLib.dll" ] || { echo "Windows VexitraService.exe or VexitraLib.dll not built"; exit 77; }
-command -v wine >/dev/null || { echo "wine missing"; exit 77; }
-
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
+windows_service
 . "$SOURCE_DIR/tests/e2e/lib_websocket.sh"
 websocket_prerequisites
 

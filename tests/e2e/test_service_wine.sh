@@ -3,11 +3,9 @@
 # lines, TUIO bundles on loopback, single instance, missing library.
 set -u
 
-[ -f "$WIN_BIN/VexitraService.exe" ] && [ -f "$WIN_BIN/VexitraLib.dll" ] || { echo "Windows VexitraService.exe or VexitraLib.dll not built"; exit 77; }
-command -v wine >/dev/null || { echo "wine missing"; exit 77; }
-command -v oscdump >/dev/null || { echo "oscdump (liblo-tools) missing"; exit 77; }
-
 . "$SOURCE_DIR/tests/e2e/lib_service.sh"
+windows_service
+need_oscdump
 
 cp "$WIN_BIN/VexitraService.exe" "$WIN_BIN/VexitraLib.dll" "$TEST_TMP/"
 PORT=$(free_udp_port)
