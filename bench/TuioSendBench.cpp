@@ -58,21 +58,34 @@ struct CopySinks {
     std::vector<std::unique_ptr<UdpReceiveSocket>> sockets;
 };
 
-void runFrames(benchmark::State& state, std::unique_ptr<TUIO::TuioPublisher> made) {
-    sink();
-    const int cursors = static_cast<int>(state.range(0));
-    vexitra::TuioEndpoint endpoint("127.0.0.1", kPort);
-    endpoint.attachPublisher(std::move(made));
-    TUIO::TuioPublisher& publisher = *endpoint.publisher();
-    for (int id = 1; id <= cursors; ++id) endpoint.touchDown(id, 0.5f, 0.5f);
-    std::uint64_t ms = 1000000;
-    for (auto _ : state) {
-        publisher.beginFrame(TUIO::TouchTime::fromMilliseconds(++ms));
-        for (int id = 1; id <= cursors; ++id)
-            endpoint.touchMove(id, position(id, static_cast<std::int64_t>(ms)), 0.5f);
+// Frames of `cursors` touches that all move, as the service feeds its
+// publisher: down once, then in each frame a new position for every one.
+class MovingFrames {
+public:
+    MovingFrames(std::unique_ptr<TUIO::TuioPublisher> made, int cursors)
+        : endpoint_("127.0.0.1", kPort), cursors_(cursors) {
+        endpoint_.attachPublisher(std::move(made));
+        for (int id = 1; id <= cursors_; ++id) endpoint_.touchDown(id, 0.5f, 0.5f);
+    }
+    void next() {
+        TUIO::TuioPublisher& publisher = *endpoint_.publisher();
+        publisher.beginFrame(TUIO::TouchTime::fromMilliseconds(++ms_));
+        for (int id = 1; id <= cursors_; ++id)
+            endpoint_.touchMove(id, position(id, static_cast<std::int64_t>(ms_)), 0.5f);
         publisher.stopUntouchedCursors();
         publisher.commitFrame();
     }
+
+private:
+    vexitra::TuioEndpoint endpoint_;
+    int cursors_;
+    std::uint64_t ms_ = 1000000;
+};
+
+void runFrames(benchmark::State& state, std::unique_ptr<TUIO::TuioPublisher> made) {
+    sink();
+    MovingFrames frames(std::move(made), static_cast<int>(state.range(0)));
+    for (auto _ : state) frames.next();
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -107,18 +120,22 @@ public:
     void send(const char* data, std::size_t size) override { benchmark::DoNotOptimize(data[size - 1]); }
 };
 
+// A publisher of 1.1 or of 2.0 into `into` rather than a socket.
+std::unique_ptr<TUIO::TuioPublisher> publisherInto(std::unique_ptr<TUIO::DatagramSink> into, bool tuio2) {
+    if (!tuio2) return std::make_unique<TUIO::TuioPublisher>("127.0.0.1", kPort, std::move(into), TUIO::TouchTime::now());
+    return std::make_unique<TUIO::TuioPublisher>(
+        "127.0.0.1", kPort, nullptr,
+        std::make_unique<TUIO::Tuio2Stream>(std::move(into), "VexitraService:39333@0x7F000001",
+                                            TUIO::tuio2Dimension(1920, 1080)),
+        TUIO::TouchTime::now());
+}
+
 void BM_PublisherEncodeOnly(benchmark::State& state) {
-    runFrames(state, std::make_unique<TUIO::TuioPublisher>("127.0.0.1", kPort, std::make_unique<DiscardSink>(),
-                                                           TUIO::TouchTime::now()));
+    runFrames(state, publisherInto(std::make_unique<DiscardSink>(), false));
 }
 
 void BM_Publisher2EncodeOnly(benchmark::State& state) {
-    runFrames(state, std::make_unique<TUIO::TuioPublisher>(
-                         "127.0.0.1", kPort, nullptr,
-                         std::make_unique<TUIO::Tuio2Stream>(std::make_unique<DiscardSink>(),
-                                                             "VexitraService:39333@0x7F000001",
-                                                             TUIO::tuio2Dimension(1920, 1080)),
-                         TUIO::TouchTime::now()));
+    runFrames(state, publisherInto(std::make_unique<DiscardSink>(), true));
 }
 
 // The sizes of the datagrams of one frame of `cursors` updated cursors.
@@ -133,24 +150,10 @@ private:
 
 std::vector<std::size_t> frameSizes(bool tuio2, int cursors) {
     std::vector<std::size_t> sizes;
-    auto publisher =
-        tuio2 ? std::make_unique<TUIO::TuioPublisher>(
-                    "127.0.0.1", kPort, nullptr,
-                    std::make_unique<TUIO::Tuio2Stream>(std::make_unique<SizeSink>(sizes),
-                                                        "VexitraService:39333@0x7F000001",
-                                                        TUIO::tuio2Dimension(1920, 1080)),
-                    TUIO::TouchTime::now())
-              : std::make_unique<TUIO::TuioPublisher>("127.0.0.1", kPort, std::make_unique<SizeSink>(sizes),
-                                                      TUIO::TouchTime::now());
-    vexitra::TuioEndpoint endpoint("127.0.0.1", kPort);
-    endpoint.attachPublisher(std::move(publisher));
-    endpoint.publisher()->beginFrame(TUIO::TouchTime::fromMilliseconds(1000000));
-    for (int id = 1; id <= cursors; ++id) endpoint.touchDown(id, 0.5f, 0.5f);
-    endpoint.publisher()->commitFrame();
+    MovingFrames frames(publisherInto(std::make_unique<SizeSink>(sizes), tuio2), cursors);
+    frames.next();
     sizes.clear();
-    endpoint.publisher()->beginFrame(TUIO::TouchTime::fromMilliseconds(1000001));
-    for (int id = 1; id <= cursors; ++id) endpoint.touchMove(id, 0.25f, 0.5f);
-    endpoint.publisher()->commitFrame();
+    frames.next();
     return sizes;
 }
 
@@ -168,21 +171,11 @@ void pairedFrames(benchmark::State& state, std::unique_ptr<TUIO::TuioPublisher> 
     const std::vector<std::size_t> sizes = frameSizes(tuio2, cursors);
     std::vector<char> bytes(1500, 0);
     UdpTransmitSocket raw(IpEndpointName("127.0.0.1", kPort));
-    vexitra::TuioEndpoint endpoint("127.0.0.1", kPort);
-    endpoint.attachPublisher(std::move(made));
-    TUIO::TuioPublisher& publisher = *endpoint.publisher();
-    for (int id = 1; id <= cursors; ++id) endpoint.touchDown(id, 0.5f, 0.5f);
-    std::uint64_t ms = 1000000;
+    MovingFrames frames(std::move(made), cursors);
     Clock::duration rawTime{};
     Clock::duration frameTime{};
     bool rawFirst = true;
-    const auto frame = [&] {
-        publisher.beginFrame(TUIO::TouchTime::fromMilliseconds(++ms));
-        for (int id = 1; id <= cursors; ++id)
-            endpoint.touchMove(id, position(id, static_cast<std::int64_t>(ms)), 0.5f);
-        publisher.stopUntouchedCursors();
-        publisher.commitFrame();
-    };
+    const auto frame = [&] { frames.next(); };
     const auto bare = [&] {
         for (std::size_t size : sizes) raw.Send(bytes.data(), size);
     };
