@@ -42,11 +42,10 @@ public:
         if (Entry* found = find(id)) return *found;
         // At most half full, so that the probes stay short.
         if (2 * (size_ + 1) > slots_.size()) grow();
-        std::size_t i = home(id);
-        while (slots_[i].first != nullptr) i = (i + 1) & mask_;
-        slots_[i] = Entry{id, first, 0};
+        Entry& slot = freeSlotFor(id);
+        slot = Entry{id, first, 0};
         ++size_;
-        return slots_[i];
+        return slot;
     }
 
     // Removes an entry that find() or insert() gave. The entries behind it
@@ -78,6 +77,13 @@ private:
         return static_cast<std::uint32_t>(static_cast<std::uint32_t>(id) * 0x9E3779B9u) >> shift_;
     }
 
+    // The first empty slot on the probe path of id, which has no entry.
+    Entry& freeSlotFor(std::int32_t id) {
+        std::size_t i = home(id);
+        while (slots_[i].first != nullptr) i = (i + 1) & mask_;
+        return slots_[i];
+    }
+
     void reset(std::size_t slots) {
         slots_.assign(slots, Entry{});
         mask_ = slots - 1;
@@ -92,9 +98,7 @@ private:
         reset(2 * old.size());
         for (const Entry& entry : old) {
             if (entry.first == nullptr) continue;
-            std::size_t i = home(entry.id);
-            while (slots_[i].first != nullptr) i = (i + 1) & mask_;
-            slots_[i] = entry;
+            freeSlotFor(entry.id) = entry;
             ++size_;
         }
     }

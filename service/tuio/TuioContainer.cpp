@@ -1,8 +1,5 @@
 #include "service/tuio/TuioContainer.h"
 
-#include <cmath>
-#include <cstring>
-
 namespace TUIO {
 
 TuioContainer::TuioContainer(std::int32_t sessionId, float x, float y, TouchTime t)
