@@ -82,7 +82,8 @@ bool BoundedLog::openFile() {
     const std::string name = baseName_ + ".log";
     const std::wstring path = wide(folder_ + "\\" + name);
     // Write access beside append, so that a file that cannot be renamed can
-    // be emptied instead; this is the only writer, kept at the end.
+    // be emptied instead. That access alone would write at this handle's own
+    // position, so every write asks for the end of the file (see write()).
     HANDLE file = CreateFileW(path.c_str(),
                               FILE_APPEND_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES | DELETE | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -131,7 +132,13 @@ bool BoundedLog::write(const char* data, std::size_t size) {
     while (size > 0) {
         const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!WriteFile(handles_->file, data, chunk, &written, nullptr) || written == 0) {
+        // At the end of the file as it is now, as append-only access would
+        // write: a second start of the service logs here too while the first
+        // runs, and a position of our own would write over its lines.
+        OVERLAPPED atEnd{};
+        atEnd.Offset = 0xFFFFFFFFu;
+        atEnd.OffsetHigh = 0xFFFFFFFFu;
+        if (!WriteFile(handles_->file, data, chunk, &written, &atEnd) || written == 0) {
             error_ = why(baseName_ + ".log");
             close();
             return false;

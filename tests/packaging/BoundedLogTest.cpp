@@ -69,6 +69,20 @@ TEST_F(BoundedLogTest, MakesItsFolderAndAppends) {
     EXPECT_FALSE(exists(old_));
 }
 
+// A second start of the service logs while the first still runs: each
+// line goes at the end as the file is then, none over another's.
+TEST_F(BoundedLogTest, TwoWritersAtOnceEachAppend) {
+    platform::BoundedLog first;
+    ASSERT_TRUE(open(first, 1000)) << first.error();
+    ASSERT_TRUE(first.write("first starts\n", 13));
+    platform::BoundedLog second;
+    ASSERT_TRUE(open(second, 1000)) << second.error();
+    ASSERT_TRUE(second.write("second starts\n", 14));
+    ASSERT_TRUE(first.write("first goes on\n", 14));
+    ASSERT_TRUE(second.write("second ends\n", 12));
+    EXPECT_EQ("first starts\nsecond starts\nfirst goes on\nsecond ends\n", readAll(log_));
+}
+
 TEST_F(BoundedLogTest, PastItsBoundWhileWritingTheFileBecomesTheOldLog) {
     platform::BoundedLog log;
     ASSERT_TRUE(open(log)) << log.error();
